@@ -1,5 +1,7 @@
 #include "platform/builtinclasses.h"
 
+#include "platform/xmldom.h"
+
 #include <utility>
 #include <vector>
 
@@ -8,7 +10,9 @@ namespace {
 // Every component the platform provides by class identifier.
 const std::vector<std::pair<CLSID, ClassCreator>>& builtinClasses()
 {
-    static const std::vector<std::pair<CLSID, ClassCreator>> classes = {};
+    static const std::vector<std::pair<CLSID, ClassCreator>> classes = {
+        {CLSID_DOMDocument, createDomDocument},
+    };
     return classes;
 }
 
