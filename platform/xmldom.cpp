@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -195,11 +196,17 @@ private:
     int fd_;
 };
 
+// The whole of a BSTR, embedded NULs included; a null BSTR is empty.
+std::u16string wideText(BSTR text)
+{
+    return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
+
 // The UTF-8 file-system path of a BSTR; empty when the text cannot name a file
 // faithfully (empty, an embedded NUL, unpaired surrogates).
 std::string localPath(BSTR path)
 {
-    std::u16string wide(path ? path : u"", SysStringLen(path));
+    std::u16string wide = wideText(path);
     std::string narrow = wideToUtf8(wide);
     if (narrow.find('\0') != std::string::npos || utf8ToWide(narrow) != wide)
         return {};
@@ -213,12 +220,14 @@ bool readLimitedFile(const std::string& path, std::string& bytes)
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<unsigned long long>(status.st_size) > kMaxXmlDocumentBytes)
+        status.st_size > static_cast<off_t>(kMaxXmlDocumentBytes))
         return false;
     bytes.clear();
     char block[65536];
     for (;;) {
         ssize_t got = ::read(file.get(), block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
             return false;
         if (got == 0)
@@ -337,7 +346,7 @@ struct Pattern {
 
 bool parsePattern(BSTR text, Pattern& pattern)
 {
-    std::string utf8 = wideToUtf8(std::u16string(text ? text : u"", SysStringLen(text)));
+    std::string utf8 = wideToUtf8(wideText(text));
     pattern.kind = Pattern::ChildElement;
     if (!utf8.empty() && utf8[0] == '@')
         pattern.kind = Pattern::Attribute;
