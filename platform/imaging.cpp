@@ -111,6 +111,15 @@ Status guarded(Call call)
     }
 }
 
+template <typename Object>
+Status destroy(Object* object)
+{
+    if (!object)
+        return InvalidParameter;
+    delete object;
+    return Ok;
+}
+
 // ---- Loading --------------------------------------------------------------------
 
 struct FileCloser {
@@ -345,10 +354,7 @@ Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color)
 
 Status GdipDisposeImage(GpImage* image)
 {
-    if (!image)
-        return InvalidParameter;
-    delete image;
-    return Ok;
+    return destroy(image);
 }
 
 Status GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics)
@@ -371,10 +377,7 @@ Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y)
 
 Status GdipDeleteGraphics(GpGraphics* graphics)
 {
-    if (!graphics)
-        return InvalidParameter;
-    delete graphics;
-    return Ok;
+    return destroy(graphics);
 }
 
 // ---- Class form -----------------------------------------------------------------
