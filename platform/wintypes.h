@@ -25,6 +25,7 @@ using LCID = uint32_t;
 using VARTYPE = uint16_t;
 using DWORD_PTR = uintptr_t;
 using UINT_PTR = uintptr_t;
+using ULONG_PTR = uintptr_t;
 using LONG_PTR = intptr_t;
 
 using OLECHAR = char16_t;
