@@ -339,6 +339,36 @@ int64_t joinHalves(LONG low, LONG high)
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 | static_cast<uint32_t>(low));
 }
 
+// ---- reading and writing
+
+// Moves count bytes one descriptor call at a time: step(fd, done) moves part of the
+// rest and gives the bytes moved, 0 at the end of the file, or -1 with errno.
+template <typename Step>
+BOOL transfer(HANDLE file, bool hasBuffer, DWORD count, DWORD* transferred, OVERLAPPED* overlapped, Step step)
+{
+    if (transferred)
+        *transferred = 0;
+    const int fd = handles().file(file);
+    if (fd < 0)
+        return fail(ERROR_INVALID_HANDLE);
+    if (overlapped || (!hasBuffer && count != 0))
+        return fail(ERROR_INVALID_PARAMETER);
+    DWORD done = 0;
+    while (done < count) {
+        const ssize_t moved = step(fd, done);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0)
+            return failErrno(errno);
+        if (moved == 0)
+            break;
+        done += static_cast<DWORD>(moved);
+        if (transferred)
+            *transferred = done;
+    }
+    return TRUE;
+}
+
 // ---- searching
 
 bool wildcardMatch(const char* pattern, const char* name)
@@ -546,50 +576,19 @@ BOOL SetEndOfFile(HANDLE file)
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* transferred, OVERLAPPED* overlapped)
 {
-    if (transferred)
-        *transferred = 0;
-    const int fd = handles().file(file);
-    if (fd < 0)
-        return fail(ERROR_INVALID_HANDLE);
-    if (overlapped || (!buffer && count != 0))
-        return fail(ERROR_INVALID_PARAMETER);
-    DWORD done = 0;
-    while (done < count) {
-        const ssize_t got = read(fd, static_cast<char*>(buffer) + done, count - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return failErrno(errno);
-        if (got == 0)
-            break;
-        done += static_cast<DWORD>(got);
-        if (transferred)
-            *transferred = done;
-    }
-    return TRUE;
+    return transfer(file, buffer != nullptr, count, transferred, overlapped, [buffer, count](int fd, DWORD done) {
+        return read(fd, static_cast<char*>(buffer) + done, count - done);
+    });
 }
 
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* transferred, OVERLAPPED* overlapped)
 {
-    if (transferred)
-        *transferred = 0;
-    const int fd = handles().file(file);
-    if (fd < 0)
-        return fail(ERROR_INVALID_HANDLE);
-    if (overlapped || (!buffer && count != 0))
-        return fail(ERROR_INVALID_PARAMETER);
-    DWORD done = 0;
-    while (done < count) {
-        const ssize_t put = write(fd, static_cast<const char*>(buffer) + done, count - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return put < 0 ? failErrno(errno) : fail(ERROR_DISK_FULL);
-        done += static_cast<DWORD>(put);
-        if (transferred)
-            *transferred = done;
-    }
-    return TRUE;
+    return transfer(file, buffer != nullptr, count, transferred, overlapped, [buffer, count](int fd, DWORD done) {
+        const ssize_t written = write(fd, static_cast<const char*>(buffer) + done, count - done);
+        if (written == 0)
+            errno = ENOSPC; // a file write that takes nothing has no room left
+        return written == 0 ? -1 : written;
+    });
 }
 
 BOOL FlushFileBuffers(HANDLE file)
