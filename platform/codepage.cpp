@@ -264,3 +264,27 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int unitC
         *usedDefaultChar = usedDefault ? TRUE : FALSE;
     return result;
 }
+
+std::u16string codePageToWide(UINT codePage, const std::string& text)
+{
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX))
+        return {};
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(codePage, MB_PRECOMPOSED, text.data(), length, nullptr, 0);
+    std::u16string wide(static_cast<size_t>(size), u'\0');
+    if (size == 0 || MultiByteToWideChar(codePage, MB_PRECOMPOSED, text.data(), length, wide.data(), size) != size)
+        return {};
+    return wide;
+}
+
+std::string wideToCodePage(UINT codePage, const std::u16string& text)
+{
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX))
+        return {};
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size), '\0');
+    if (size == 0 || WideCharToMultiByte(codePage, 0, text.data(), length, narrow.data(), size, nullptr, nullptr) != size)
+        return {};
+    return narrow;
+}

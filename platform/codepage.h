@@ -10,6 +10,8 @@
 
 #include "platform/wintypes.h"
 
+#include <string>
+
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF8 = 65001;
 
@@ -46,3 +48,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int byteCount, 
 // ERROR_INVALID_PARAMETER, as the original does.
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int unitCount, LPSTR out, int outBytes,
                         LPCSTR defaultChar, BOOL* usedDefaultChar);
+
+// Whole-string conversions in one code page (CP_ACP included). Empty text, and
+// text the page cannot take, give an empty result; characters the page lacks
+// become its default character.
+std::u16string codePageToWide(UINT codePage, const std::string& text);
+std::string wideToCodePage(UINT codePage, const std::u16string& text);
