@@ -143,6 +143,14 @@ LONG loadKey(const OpenKey& handleKey, RegistryKeyNode& root, const RegistryKeyN
     return key ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
+// The same for a handle, provided it was opened with `needed` access.
+LONG loadKey(HKEY handle, REGSAM needed, RegistryKeyNode& root, const RegistryKeyNode*& key)
+{
+    OpenKey handleKey;
+    LONG status = lookUp(handle, needed, handleKey);
+    return status == ERROR_SUCCESS ? loadKey(handleKey, root, key) : status;
+}
+
 // Edits the handle's key under the store's lock.
 LONG editKey(const OpenKey& handleKey, const std::function<LONG(RegistryKeyNode& key, bool& changed)>& edit)
 {
@@ -240,12 +248,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
 {
     if (reserved || (data && !size))
         return ERROR_INVALID_PARAMETER;
-    OpenKey handleKey;
     RegistryKeyNode root;
     const RegistryKeyNode* node = nullptr;
-    LONG status = lookUp(key, KEY_QUERY_VALUE, handleKey);
-    if (status == ERROR_SUCCESS)
-        status = loadKey(handleKey, root, node);
+    LONG status = loadKey(key, KEY_QUERY_VALUE, root, node);
     if (status != ERROR_SUCCESS)
         return status;
     auto it = node->values.find(valueNameOf(valueName));
@@ -327,12 +332,9 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameLength, DWORD* 
 {
     if (!name || !nameLength || reserved)
         return ERROR_INVALID_PARAMETER;
-    OpenKey handleKey;
     RegistryKeyNode root;
     const RegistryKeyNode* node = nullptr;
-    LONG status = lookUp(key, KEY_ENUMERATE_SUB_KEYS, handleKey);
-    if (status == ERROR_SUCCESS)
-        status = loadKey(handleKey, root, node);
+    LONG status = loadKey(key, KEY_ENUMERATE_SUB_KEYS, root, node);
     if (status != ERROR_SUCCESS)
         return status;
     if (index >= node->subkeys.size())

@@ -171,24 +171,12 @@ std::string homeFolder()
     return user->pw_dir;
 }
 
-bool readWhole(int fd, BYTE* data, size_t size)
+// Repeats a read or a write until every byte is through.
+template <class Byte, class Call>
+bool transferWhole(Call call, int fd, Byte* data, size_t size)
 {
     while (size > 0) {
-        ssize_t n = read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool writeWhole(int fd, const BYTE* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
+        ssize_t n = call(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -218,7 +206,8 @@ private:
 LONG readHiveFile(const std::string& path, RegistryKeyNode& root)
 {
     root = RegistryKeyNode();
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe in place of the file is refused, not waited on.
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         return errno == ENOENT ? ERROR_SUCCESS : ERROR_READ_FAULT;
     struct stat info {};
@@ -227,7 +216,7 @@ LONG readHiveFile(const std::string& path, RegistryKeyNode& root)
     if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)
         return ERROR_BADDB;
     std::vector<BYTE> image(static_cast<size_t>(info.st_size));
-    if (!readWhole(file.get(), image.data(), image.size()) || !parseHive(image, root)) {
+    if (!transferWhole(::read, file.get(), image.data(), image.size()) || !parseHive(image, root)) {
         root = RegistryKeyNode();
         return ERROR_BADDB;
     }
@@ -242,7 +231,8 @@ LONG replaceHiveFile(const std::string& path, const std::vector<BYTE>& image)
     bool written = false;
     {
         FileDescriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-        written = file.get() >= 0 && writeWhole(file.get(), image.data(), image.size()) && fsync(file.get()) == 0;
+        written = file.get() >= 0 && transferWhole(::write, file.get(), image.data(), image.size()) &&
+                  fsync(file.get()) == 0;
     }
     if (written && rename(temporary.c_str(), path.c_str()) == 0)
         return ERROR_SUCCESS;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -132,12 +133,12 @@ TEST_F(RegistryTest, CreateTellsNewFromExistingAndOpenFindsOnlyExistingKeys)
     EXPECT_EQ(nullptr, key);
 
     DWORD disposition = 0;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExA(HKEY_LOCAL_MACHINE, "A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, &disposition));
     EXPECT_EQ(REG_CREATED_NEW_KEY, disposition);
     RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExA(HKEY_LOCAL_MACHINE, "a\\b\\c\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "a\\b\\c\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, &disposition));
     EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition);
 
     HKEY relative = open(key, nullptr);
@@ -302,6 +303,14 @@ TEST_F(DamagedHiveTest, FolderInPlaceOfTheFileIsRejected)
 {
     std::filesystem::remove(path_);
     std::filesystem::create_directory(path_);
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_BADDB, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key));
+}
+
+TEST_F(DamagedHiveTest, PipeInPlaceOfTheFileIsRejectedWithoutWaiting)
+{
+    std::filesystem::remove(path_);
+    ASSERT_EQ(0, mkfifo(path_.c_str(), 0600));
     HKEY key = nullptr;
     EXPECT_EQ(ERROR_BADDB, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key));
 }

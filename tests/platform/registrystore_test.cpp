@@ -7,9 +7,13 @@
 #include <boost/crc.hpp>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -111,6 +115,13 @@ protected:
         }
         return pid;
     }
+    static bool killed(pid_t pid)
+    {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status);
+    }
     static int exitCode(pid_t pid)
     {
         int status = 0;
@@ -158,52 +169,85 @@ TEST_F(StoreProcessTest, ConcurrentWritersLoseNoUpdate)
     }
 }
 
+constexpr size_t kBlobBytes = 1 << 20;
+
+// Stores a large value whose every byte tells which write made it.
+LONG writeBlob(uint32_t generation)
+{
+    std::vector<BYTE> blob(kBlobBytes, static_cast<BYTE>(generation));
+    std::memcpy(blob.data(), &generation, sizeof generation);
+    return RegSetValueExA(HKEY_LOCAL_MACHINE, "Blob", 0, REG_BINARY, blob.data(), static_cast<DWORD>(blob.size()));
+}
+
+// The write the stored value comes from; 0 when it is missing, cut or mixed.
+uint32_t storedGeneration()
+{
+    std::vector<BYTE> blob(kBlobBytes);
+    DWORD size = static_cast<DWORD>(blob.size());
+    uint32_t generation = 0;
+    if (RegQueryValueExA(HKEY_LOCAL_MACHINE, "Blob", nullptr, nullptr, blob.data(), &size) != ERROR_SUCCESS ||
+        size != kBlobBytes)
+        return 0;
+    std::memcpy(&generation, blob.data(), sizeof generation);
+    for (size_t i = sizeof generation; i < blob.size(); ++i)
+        if (blob[i] != static_cast<BYTE>(generation))
+            return 0;
+    return generation;
+}
+
+// Reads up to `wanted` bytes; gives up after ten seconds without data.
+size_t drain(int fd, size_t wanted)
+{
+    std::vector<BYTE> buffer(64 * 1024);
+    size_t total = 0;
+    pollfd ready{fd, POLLIN, 0};
+    while (total < wanted && poll(&ready, 1, 10000) > 0) {
+        ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0)
+            total += static_cast<size_t>(n);
+        else if (n == 0 || errno != EAGAIN)
+            break;
+    }
+    return total;
+}
+
 // Each round kills a process that rewrites a large hive without pause, at a
-// different moment of its work; the store must then hold one complete write.
+// different moment of its work; the store must then hold one complete write
+// and take the next one.
 TEST_F(StoreProcessTest, KilledWriterLeavesACompleteStore)
 {
-    constexpr size_t kBlobBytes = 1 << 20;
-    for (int round = 0; round < 8; ++round) {
-        int ready[2];
-        ASSERT_EQ(0, pipe(ready));
-        pid_t writer = spawn([&] {
-            close(ready[0]);
-            std::vector<BYTE> blob(kBlobBytes);
-            for (uint32_t generation = 1;; ++generation) {
-                std::memset(blob.data(), static_cast<int>(generation & 0xFF), blob.size());
-                std::memcpy(blob.data(), &generation, sizeof generation);
-                if (RegSetValueExA(HKEY_LOCAL_MACHINE, "Blob", 0, REG_BINARY, blob.data(),
-                                   static_cast<DWORD>(blob.size())) != ERROR_SUCCESS)
+    ASSERT_EQ(ERROR_SUCCESS, writeBlob(1));
+    for (int round = 0; round < 16; ++round) {
+        pid_t writer = spawn([] {
+            for (uint32_t generation = 2;; ++generation)
+                if (writeBlob(generation) != ERROR_SUCCESS)
                     return 1;
-                if (generation == 1 && write(ready[1], "1", 1) != 1)
-                    return 2;
-            }
         });
-        close(ready[1]);
-        char signal = 0;
-        ASSERT_EQ(1, read(ready[0], &signal, 1));
-        close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(700 * round));
-        kill(writer, SIGKILL);
-        int status = 0;
-        waitpid(writer, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
-
-        std::vector<BYTE> blob(kBlobBytes);
-        DWORD size = static_cast<DWORD>(blob.size());
-        ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(HKEY_LOCAL_MACHINE, "Blob", nullptr, nullptr, blob.data(), &size))
-            << "round " << round;
-        ASSERT_EQ(kBlobBytes, size);
-        uint32_t generation = 0;
-        std::memcpy(&generation, blob.data(), sizeof generation);
-        for (size_t i = sizeof generation; i < blob.size(); ++i)
-            ASSERT_EQ(generation & 0xFF, blob[i]) << "round " << round << " byte " << i;
-
-        // The killed writer held the lock; it must not outlive the process.
-        DWORD next = 1;
-        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(HKEY_LOCAL_MACHINE, "After", 0, REG_DWORD,
-                                                reinterpret_cast<const BYTE*>(&next), sizeof next));
+        std::this_thread::sleep_for(std::chrono::microseconds(1500 * round));
+        ASSERT_TRUE(killed(writer)) << "round " << round;
+        EXPECT_NE(0u, storedGeneration()) << "round " << round;
+        EXPECT_EQ(ERROR_SUCCESS, writeBlob(1)) << "round " << round;
     }
+}
+
+// The hive's temporary file is made a pipe, so the writer is sure to be
+// halfway through writing the new image when it is killed.
+TEST_F(StoreProcessTest, WriterKilledWhileWritingLeavesThePreviousImage)
+{
+    ASSERT_EQ(ERROR_SUCCESS, writeBlob(1));
+    const std::string temporary = folder_.path() + "/HKEY_LOCAL_MACHINE.hive.new";
+    ASSERT_EQ(0, mkfifo(temporary.c_str(), 0600));
+    int pipe = open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_LE(0, pipe);
+    pid_t writer = spawn([] { return writeBlob(2) == ERROR_SUCCESS ? 0 : 1; });
+    EXPECT_EQ(kBlobBytes / 4, drain(pipe, kBlobBytes / 4));
+    ASSERT_TRUE(killed(writer));
+    close(pipe);
+    unlink(temporary.c_str());
+
+    EXPECT_EQ(1u, storedGeneration());
+    EXPECT_EQ(ERROR_SUCCESS, writeBlob(3));
+    EXPECT_EQ(3u, storedGeneration());
 }
 
 } // namespace
