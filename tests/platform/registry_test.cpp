@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -232,18 +233,32 @@ TEST_F(RegistryTest, HandlesAllowOnlyWhatTheyWereOpenedFor)
     RegCloseKey(writer);
 }
 
+// Sets or clears an environment variable for the object's lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name)
+    {
+        if (const char* previous = std::getenv(name))
+            previous_ = previous;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedVariable() { previous_ ? setenv(name_, previous_->c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
 TEST(RegistryStoreFolder, DefaultsToTheUsersDataFolder)
 {
-    ScopedRegistryFolder restoresKxRegistry;
-    const char* home = std::getenv("HOME");
-    const std::string savedHome = home ? home : "";
-    unsetenv("KX_REGISTRY");
-    setenv("XDG_DATA_HOME", "/data/user", 1);
-    EXPECT_EQ("/data/user/velvra-registry", registryFolder());
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", "/home/someone", 1);
+    ScopedVariable registry("KX_REGISTRY", nullptr);
+    ScopedVariable home("HOME", "/home/someone");
+    {
+        ScopedVariable data("XDG_DATA_HOME", "/data/user");
+        EXPECT_EQ("/data/user/velvra-registry", registryFolder());
+    }
+    ScopedVariable data("XDG_DATA_HOME", nullptr);
     EXPECT_EQ("/home/someone/.local/share/velvra-registry", registryFolder());
-    setenv("HOME", savedHome.c_str(), 1);
 }
 
 class DamagedHiveTest : public RegistryTest {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 // Points KX_REGISTRY at a fresh folder for the object's lifetime, then removes
@@ -20,8 +21,10 @@ public:
             previous_ = previous;
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kx-registry-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            folder_ = pattern;
+        // Without a folder of its own a test would write to the user's registry.
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a registry folder from " + pattern);
+        folder_ = pattern;
         setenv("KX_REGISTRY", folder_.c_str(), 1);
     }
     ~ScopedRegistryFolder()
