@@ -11,48 +11,69 @@ namespace {
 
 constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
+// Appends the character at text[i] that needs care; returns the position after it.
+size_t appendSpecial(std::string& out, const std::string& text, size_t i)
+{
+    switch (text[i]) {
+    case '&':
+        out += "&amp;";
+        return i + 1;
+    case '<':
+        out += "&lt;";
+        return i + 1;
+    case '>':
+        out += "&gt;";
+        return i + 1;
+    case '"':
+        out += "&quot;";
+        return i + 1;
+    case '\t':
+        out += "&#9;";
+        return i + 1;
+    case '\n':
+        out += "&#10;";
+        return i + 1;
+    case '\r':
+        out += "&#13;";
+        return i + 1;
+    default:
+        break;
+    }
+    if (static_cast<unsigned char>(text[i]) < 0x20) {
+        out += kReplacement;
+        return i + 1;
+    }
+    // 0xEF leads U+F000-U+FFFF; of those only U+FFFE and U+FFFF are not characters.
+    if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+        out += kReplacement;
+        return i + 3;
+    }
+    out += text[i];
+    return i + 1;
+}
+
+bool needsEscape(unsigned char c)
+{
+    return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == 0xEF;
+}
+
 // Appends UTF-8 text as an attribute value: the markup characters as
 // entities, tab and line ends as character references (a parser would
 // otherwise turn them into spaces), and the characters XML cannot carry at all
-// (other control characters, U+FFFE, U+FFFF) as U+FFFD.
+// (other control characters, U+FFFE, U+FFFF) as U+FFFD. Runs of plain text
+// are copied whole.
 void appendEscaped(std::string& out, const std::string& text)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            continue;
-        case '<':
-            out += "&lt;";
-            continue;
-        case '>':
-            out += "&gt;";
-            continue;
-        case '"':
-            out += "&quot;";
-            continue;
-        case '\t':
-            out += "&#9;";
-            continue;
-        case '\n':
-            out += "&#10;";
-            continue;
-        case '\r':
-            out += "&#13;";
-            continue;
-        default:
-            break;
-        }
-        if (c < 0x20) {
-            out += kReplacement;
-        } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-            out += kReplacement;
-            i += 2;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t plain = i;
+        while (plain < text.size() && !needsEscape(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        out.append(text, i, plain - i);
+        if (plain == text.size())
+            return;
+        i = appendSpecial(out, text, plain);
     }
 }
 
