@@ -320,11 +320,7 @@ public:
                 found = candidate;
             return found == nullptr;
         });
-        if (!found)
-            return E_INVALIDARG;
-        *layer = found->obj();
-        found->AddRef();
-        return S_OK;
+        return found ? handOut(found, layer) : E_INVALIDARG;
     }
 
     // IAMTimelineTrack
@@ -559,7 +555,7 @@ private:
         }
         return true;
     }
-    static HRESULT handOut(const NodeRef& node, IAMTimelineObj** out)
+    static HRESULT handOut(TimelineNode* node, IAMTimelineObj** out)
     {
         *out = node->obj();
         node->AddRef();
