@@ -2,8 +2,10 @@
 
 #include "platform/componentcategories.h"
 #include "platform/comptr.h"
+#include "platform/propertysetter.h"
 #include "platform/registry.h"
 #include "platform/serverexports.h"
+#include "platform/timelinemodel.h"
 #include "platform/xmldom.h"
 
 #include <cstring>
@@ -21,6 +23,8 @@ namespace {
 const std::vector<std::pair<CLSID, ClassCreator>>& builtinClasses()
 {
     static const std::vector<std::pair<CLSID, ClassCreator>> classes = {
+        {CLSID_AMTimeline, createTimeline},
+        {CLSID_PropertySetter, createPropertySetter},
         {CLSID_DOMDocument, createDomDocument},
         {CLSID_StdComponentCategoriesMgr, createComponentCategoriesManager},
     };
