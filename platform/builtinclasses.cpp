@@ -1,5 +1,8 @@
 #include "platform/builtinclasses.h"
 
+#include "platform/propertysetter.h"
+#include "platform/timelinemodel.h"
+
 #include <utility>
 #include <vector>
 
@@ -8,7 +11,10 @@ namespace {
 // Every component the platform provides by class identifier.
 const std::vector<std::pair<CLSID, ClassCreator>>& builtinClasses()
 {
-    static const std::vector<std::pair<CLSID, ClassCreator>> classes = {};
+    static const std::vector<std::pair<CLSID, ClassCreator>> classes = {
+        {CLSID_AMTimeline, createTimeline},
+        {CLSID_PropertySetter, createPropertySetter},
+    };
     return classes;
 }
 

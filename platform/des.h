@@ -118,6 +118,8 @@ struct IAMTimelineEffectable : IUnknown {
     virtual HRESULT EffectInsBefore(IAMTimelineObj* effect, LONG priority) = 0;
     virtual HRESULT EffectGetCount(LONG* count) = 0;
     virtual HRESULT GetEffect(IAMTimelineObj** effect, LONG index) = 0;
+    // The priority the index-th effect was inserted with (-1 when appended so).
+    virtual HRESULT GetEffectPriority(LONG* priority, LONG index) = 0;
 };
 
 struct IAMTimelineTransable : IUnknown {
