@@ -1,0 +1,199 @@
+#include "destree.h"
+
+#include "timeline/description.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using destl::SrcClip;
+using destl::Track;
+
+struct ClipSpec {
+    float start;
+    float stop;
+    float rate;
+    // The envelope points after start, and the level.
+    float points[4];
+    float level;
+};
+
+Track trackOf(int kind, const std::vector<ClipSpec>& specs, double volume = 1.0)
+{
+    Track track;
+    track.setKind(kind);
+    track.setVolume(volume);
+    int order = 0;
+    for (const ClipSpec& spec : specs) {
+        SrcClip clip(std::string("sound.wav"), 0, spec.stop - spec.start, spec.start, spec.stop);
+        clip.setOrder(order++);
+        clip.setRate(spec.rate);
+        clip.setFadeInStart(spec.points[0]);
+        clip.setFadeInEnd(spec.points[1]);
+        clip.setFadeOutStart(spec.points[2]);
+        clip.setFadeOutEnd(spec.points[3]);
+        clip.setLevel(spec.level);
+        track.addClip(clip);
+    }
+    return track;
+}
+
+struct Envelope {
+    HRESULT result;
+    // "value@seconds", "~" after an interpolated key; empty without a mixer.
+    std::string keys;
+    std::string mixer;
+};
+
+Envelope envelopeOf(Track track)
+{
+    CComPtr<IAMTimeline> timeline;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_AMTimeline, nullptr, CLSCTX_INPROC_SERVER, IID_IAMTimeline,
+                                     reinterpret_cast<void**>(&timeline)));
+    CComPtr<IAMTimelineObj> trackNode;
+    EXPECT_EQ(S_OK, timeline->CreateEmptyNode(&trackNode, TIMELINE_MAJOR_TYPE_TRACK));
+    Envelope envelope{track.addVolumeEnvelope(timeline, trackNode, RenderSettings{false, -1}), "", ""};
+    NodeList effects = effectsOf(trackNode);
+    if (effects.empty())
+        return envelope;
+    EXPECT_EQ(1u, effects.size());
+    REFERENCE_TIME start = 0, stop = 0;
+    effects[0]->GetStartStop(&start, &stop);
+    GUID component{};
+    effects[0]->GetSubObjectGUID(&component);
+    envelope.mixer = seconds(start) + "-" + seconds(stop) + (component == CLSID_AudMixer ? " mixer" : " other");
+    std::ostringstream keys;
+    for (const DesProperty& property : propertiesOf(effects[0])) {
+        EXPECT_EQ(u"Vol", property.name);
+        for (const DesKey& key : property.keys) {
+            EXPECT_EQ(VT_R8, key.vt);
+            keys << (keys.tellp() ? " " : "") << key.number << "@" << seconds(key.time)
+                 << (key.interp == DEXTERF_INTERPOLATE ? "~" : "");
+        }
+    }
+    envelope.keys = keys.str();
+    return envelope;
+}
+
+ClipSpec sync(float start, float stop, float rate = 1.0f)
+{
+    return ClipSpec{start, stop, rate, {0, 0, 0, 0}, 1.0f};
+}
+
+ClipSpec enveloped(float start, float stop, float p1, float p2, float p3, float p4, float level)
+{
+    return ClipSpec{start, stop, 1.0f, {p1, p2, p3, p4}, level};
+}
+
+TEST(AudioEnvelope, SyncSoundFadesEachClip)
+{
+    struct Case {
+        const char* label;
+        std::vector<ClipSpec> clips;
+        double volume;
+        const char* keys;
+    } cases[] = {
+        {"two clips back to back", {sync(0, 10), sync(10, 20)}, 1.0,
+         "0@0 1@1~ 1@9 0@10~ 1@11~ 1@19 0@20~ 0@21"},
+        {"long clips fade for 5 s", {sync(0, 60)}, 1.0, "0@0 1@5~ 1@55 0@60~ 0@61"},
+        {"short clips fade for 0.15 s", {sync(0, 1)}, 1.0, "0@0 1@0.15~ 1@0.85 0@1~ 0@2"},
+        {"very short fades meet in the middle", {sync(0, 0.1f)}, 1.0, "0@0 1@0.05~ 0@0.1~ 0@1.1"},
+        {"a faster clip is quieter and fades out longer", {sync(0, 10, 2.0f)}, 1.0, "0@0 0.5@1~ 0.5@8 0@10~ 0@11"},
+        {"the track volume scales the level", {sync(0, 10)}, 0.5, "0@0 0.5@1~ 0.5@9 0@10~ 0@11"},
+        {"an overlapping clip starts where the one before stops", {sync(0, 10), sync(8, 20)}, 1.0,
+         "0@0 1@1~ 1@9 0@10~ 1@11~ 1@19 0@20~ 0@21"},
+        {"a gap stays silent", {sync(0, 10), sync(12, 22)}, 1.0,
+         "0@0 1@1~ 1@9 0@10~ 0@12 1@13~ 1@21 0@22~ 0@23"},
+        {"times run from the first clip", {sync(100, 110)}, 1.0, "0@0 1@1~ 1@9 0@10~ 0@11"},
+    };
+    for (const Case& c : cases) {
+        Envelope envelope = envelopeOf(trackOf(destl::kSyncAudioTrack, c.clips, c.volume));
+        EXPECT_EQ(S_OK, envelope.result) << c.label;
+        EXPECT_EQ(c.keys, envelope.keys) << c.label;
+    }
+}
+
+TEST(AudioEnvelope, MusicAndSoundEffectsFollowTheirPoints)
+{
+    struct Case {
+        const char* label;
+        int kind;
+        std::vector<ClipSpec> clips;
+        const char* keys;
+    } cases[] = {
+        {"four points", destl::kMusicTrack, {enveloped(0, 30, 0, 2, 27, 30, 0.8f)},
+         "0@0 0.8@2~ 0.8@27 0@30~ 0@31"},
+        {"no fades means no keys of its own", destl::kMusicTrack,
+         {enveloped(0, 30, 0, 0, 0, 0, 1), enveloped(30, 40, 0, 0, 0, 0, 1)}, "0@0 0@41"},
+        {"a first clip without fade-in begins at its level", destl::kMusicTrack,
+         {enveloped(0, 30, 0, 0, 27, 30, 1)}, "1@0 1@27 0@30~ 0@31"},
+        {"a clip that stops before it starts writes nothing", destl::kMusicTrack,
+         {enveloped(0, 10, 0, 1, 9, 10, 1), enveloped(12, 11, 0, 1, 9, 10, 1)}, "0@0 1@1~ 1@9 0@10~ 0@12"},
+        {"a later clip after a gap fades in from silence", destl::kSoundEffectTrack,
+         {enveloped(0, 2, 0, 0.5f, 1.5f, 2, 1), enveloped(3, 5, 0, 0.5f, 1.5f, 2, 0.5f)},
+         "0@0 1@0.5~ 1@1.5 0@2~ 0@3 0.5@3.5~ 0.5@4.5 0@5~ 0@6"},
+        {"a clip starting early starts at the previous stop", destl::kMusicTrack,
+         {enveloped(0, 10, 0, 1, 9, 10, 1), enveloped(9, 20, 0, 1, 9, 10, 1)},
+         "0@0 1@1~ 1@9 0@10~ 1@11~ 1@19 0@20~ 0@21"},
+        {"a clip starting a millisecond early keeps its start", destl::kMusicTrack,
+         {enveloped(0, 10, 0, 1, 9, 10, 1), enveloped(9.99951171875f, 20, 0, 1, 9, 10, 1)},
+         "0@0 1@1~ 1@9 0@10~ 1@10.9995117~ 1@18.9995117 0@19.9995117~ 0@21"},
+        {"points beyond the clip are held inside it", destl::kMusicTrack,
+         {enveloped(0, 10, -5, 2, 50, 60, 1)}, "0@0 1@2~ 0@10 0@11"},
+        {"a silent level writes nothing", destl::kMusicTrack, {enveloped(0, 10, 0, 1, 9, 10, 0)}, "0@0 0@11"},
+    };
+    for (const Case& c : cases) {
+        Envelope envelope = envelopeOf(trackOf(c.kind, c.clips));
+        EXPECT_EQ(S_OK, envelope.result) << c.label;
+        EXPECT_EQ(c.keys, envelope.keys) << c.label;
+    }
+}
+
+TEST(AudioEnvelope, TheMixerSpansTheTrack)
+{
+    Envelope envelope = envelopeOf(trackOf(destl::kMusicTrack, {enveloped(2, 10, 0, 1, 7, 8, 1),
+                                                              enveloped(12, 30, 0, 1, 17, 18, 1)}));
+    EXPECT_EQ("2-30 mixer", envelope.mixer);
+
+    Envelope empty = envelopeOf(trackOf(destl::kMusicTrack, {}));
+    EXPECT_EQ(S_OK, empty.result);
+    EXPECT_EQ("", empty.mixer);
+
+    // Other even kinds get the mixer, but no keys.
+    Envelope other = envelopeOf(trackOf(4, {sync(0, 10)}));
+    EXPECT_EQ("0-10 mixer", other.mixer);
+    EXPECT_EQ("", other.keys);
+}
+
+TEST(AudioEnvelope, AClipWithoutRateHasNoLevelAndNoEnvelope)
+{
+    for (int kind : {destl::kSyncAudioTrack, destl::kMusicTrack}) {
+        Envelope envelope = envelopeOf(trackOf(kind, {sync(0, 10), sync(10, 20, 0.0f)}));
+        EXPECT_EQ(E_INVALIDARG, envelope.result) << kind;
+        EXPECT_EQ("", envelope.mixer) << kind;
+    }
+}
+
+TEST(AudioEnvelope, TheTrackKeepsItsMixerBuilder)
+{
+    Track track = trackOf(destl::kMusicTrack, {enveloped(0, 10, 0, 1, 9, 10, 1)});
+    CComPtr<IAMTimeline> timeline;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AMTimeline, nullptr, CLSCTX_INPROC_SERVER, IID_IAMTimeline,
+                                     reinterpret_cast<void**>(&timeline)));
+    CComPtr<IAMTimelineObj> trackNode;
+    ASSERT_EQ(S_OK, timeline->CreateEmptyNode(&trackNode, TIMELINE_MAJOR_TYPE_TRACK));
+    ASSERT_EQ(S_OK, track.addVolumeEnvelope(timeline, trackNode, RenderSettings{true, -1}));
+    EXPECT_NE(nullptr, track.getMixer());
+    Track copy = track;
+    EXPECT_EQ(nullptr, copy.getMixer());
+    Track target;
+    target = copy;
+    track = copy;
+    EXPECT_NE(nullptr, track.getMixer());
+}
+
+} // namespace
