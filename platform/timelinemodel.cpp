@@ -9,19 +9,29 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// Lets the model reach its own node behind an interface pointer. The key is an
-// address in this module, so a node made by another module's copy of the model
-// (which answers the same identifier) does not hand itself over.
-struct ITimelineNodeImpl : IUnknown {
-    virtual void* nodeFor(const void* moduleKey) = 0;
-};
-constexpr IID kNodeImplIid{0x6B1E0C52, 0x3F7A, 0x4D19, {0x9A, 0x2E, 0x51, 0x0C, 0x7D, 0x44, 0xE8, 0x13}};
+// The model reaches its own node behind an interface pointer by asking for an
+// identifier made from an address in this module. A node that another module's
+// copy of the model made answers only its own module's identifier, and the
+// comparison happens in the node's own code, so no call can be bound to the
+// wrong module's implementation.
 const char kModuleKey = 0;
+
+const IID& moduleNodeIid()
+{
+    static const IID iid = [] {
+        IID id{0x6B1E0C52, 0x3F7A, 0x4D19, {}};
+        const uint64_t key = reinterpret_cast<uintptr_t>(&kModuleKey);
+        std::memcpy(id.Data4, &key, sizeof(id.Data4));
+        return id;
+    }();
+    return iid;
+}
 
 constexpr double kDefaultFps = 15.0;
 constexpr int kDefaultBuffering = 30;
@@ -89,8 +99,7 @@ class TimelineNode final : public IAMTimelineObj,
                            public IAMTimelineSrc,
                            public IAMTimelineEffectable,
                            public IAMTimelineTransable,
-                           public IAMTimelineTrans,
-                           public ITimelineNodeImpl {
+                           public IAMTimelineTrans {
 public:
     explicit TimelineNode(TIMELINE_MAJOR_TYPE type) : type_(type)
     {
@@ -123,8 +132,8 @@ public:
     {
         if (HRESULT hr = clearOut(object))
             return hr;
-        if (riid == kNodeImplIid) {
-            *object = static_cast<ITimelineNodeImpl*>(this);
+        if (riid == moduleNodeIid()) {
+            *object = this;
             AddRef();
             return S_OK;
         }
@@ -144,8 +153,6 @@ public:
             delete this;
         return left;
     }
-
-    void* nodeFor(const void* moduleKey) override { return moduleKey == &kModuleKey ? this : nullptr; }
 
     // IAMTimelineObj
     HRESULT GetStartStop(REFERENCE_TIME* start, REFERENCE_TIME* stop) override
@@ -693,12 +700,12 @@ private:
 // This module's node behind an interface pointer, or null.
 TimelineNode* ownNode(IUnknown* object)
 {
-    void* impl = nullptr;
-    if (!object || FAILED(object->QueryInterface(kNodeImplIid, &impl)) || !impl)
+    void* node = nullptr;
+    if (!object || FAILED(object->QueryInterface(moduleNodeIid(), &node)) || !node)
         return nullptr;
-    auto* node = static_cast<TimelineNode*>(static_cast<ITimelineNodeImpl*>(impl)->nodeFor(&kModuleKey));
-    static_cast<ITimelineNodeImpl*>(impl)->Release();
-    return node;
+    // The caller holds the object; the pointer stays valid without this reference.
+    static_cast<TimelineNode*>(node)->Release();
+    return static_cast<TimelineNode*>(node);
 }
 
 HRESULT TimelineNode::acceptChild(IAMTimelineObj* child, TimelineNode*& node)

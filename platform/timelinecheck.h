@@ -1,0 +1,22 @@
+// Checks a timeline's structure, reading it through its interfaces only:
+// - every clip, effect and transition stops after it starts (a node of no
+//   length is a problem: it plays nothing, and a player may refuse it);
+// - a clip's media does not stop before it starts (equal media times, as a
+//   colour source has, are fine);
+// - the clips of one track do not overlap (one may start where another stops);
+// - every effect and transition lies within its parent's span, its times being
+//   relative to the parent: within [0, the parent's length]. A clip's length is
+//   its stop minus its start; a group, composition or track spans from 0 to
+//   its latest content (timelinemodel.h). Under a parent of no length the
+//   parent's own problem is reported instead.
+// Each problem is one line naming the node by its path, such as
+// "group 0/composite 0/track 1/clip 3: stops at 2 s, not after its start at 2.5 s".
+#pragma once
+
+#include "platform/des.h"
+
+#include <string>
+#include <vector>
+
+// Fills `problems` (empty for a sound timeline); a failing read gives its HRESULT.
+HRESULT checkTimeline(IAMTimeline* timeline, std::vector<std::string>& problems);
