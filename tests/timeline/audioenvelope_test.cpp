@@ -1,10 +1,12 @@
 #include "destree.h"
 
+#include "platform/combase.h"
+#include "platform/comptr.h"
+
 #include "timeline/description.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,39 +46,32 @@ Track trackOf(int kind, const std::vector<ClipSpec>& specs, double volume = 1.0)
 
 struct Envelope {
     HRESULT result;
-    // "value@seconds", "~" after an interpolated key; empty without a mixer.
-    std::string keys;
-    std::string mixer;
+    // The mixer's line and its keys, without the track's.
+    std::string text;
 };
 
+// Writes the track's envelope under a track node of a new timeline.
 Envelope envelopeOf(Track track)
 {
     CComPtr<IAMTimeline> timeline;
     EXPECT_EQ(S_OK, CoCreateInstance(CLSID_AMTimeline, nullptr, CLSCTX_INPROC_SERVER, IID_IAMTimeline,
                                      reinterpret_cast<void**>(&timeline)));
-    CComPtr<IAMTimelineObj> trackNode;
+    CComPtr<IAMTimelineObj> group, trackNode;
+    EXPECT_EQ(S_OK, timeline->CreateEmptyNode(&group, TIMELINE_MAJOR_TYPE_GROUP));
+    EXPECT_EQ(S_OK, timeline->AddGroup(group));
     EXPECT_EQ(S_OK, timeline->CreateEmptyNode(&trackNode, TIMELINE_MAJOR_TYPE_TRACK));
-    Envelope envelope{track.addVolumeEnvelope(timeline, trackNode, RenderSettings{false, -1}), "", ""};
-    NodeList effects = effectsOf(trackNode);
-    if (effects.empty())
-        return envelope;
-    EXPECT_EQ(1u, effects.size());
-    REFERENCE_TIME start = 0, stop = 0;
-    effects[0]->GetStartStop(&start, &stop);
-    GUID component{};
-    effects[0]->GetSubObjectGUID(&component);
-    envelope.mixer = seconds(start) + "-" + seconds(stop) + (component == CLSID_AudMixer ? " mixer" : " other");
-    std::ostringstream keys;
-    for (const DesProperty& property : propertiesOf(effects[0])) {
-        EXPECT_EQ(u"Vol", property.name);
-        for (const DesKey& key : property.keys) {
-            EXPECT_EQ(VT_R8, key.vt);
-            keys << (keys.tellp() ? " " : "") << key.number << "@" << seconds(key.time)
-                 << (key.interp == DEXTERF_INTERPOLATE ? "~" : "");
-        }
-    }
-    envelope.keys = keys.str();
-    return envelope;
+    EXPECT_EQ(S_OK, CComQIPtr<IAMTimelineComp>(group)->VTrackInsBefore(trackNode, -1));
+    HRESULT result = track.addVolumeEnvelope(timeline, trackNode, RenderSettings{false, -1});
+    std::string text = outline(timeline);
+    size_t mixer = text.find("    effect ");
+    return Envelope{result, mixer == std::string::npos ? "" : text.substr(mixer + 4)};
+}
+
+// The mixer's keys alone.
+std::string keysOf(const Envelope& envelope)
+{
+    size_t keys = envelope.text.find(".Vol ");
+    return keys == std::string::npos ? "" : envelope.text.substr(keys + 5, envelope.text.find('\n', keys) - keys - 5);
 }
 
 ClipSpec sync(float start, float stop, float rate = 1.0f)
@@ -98,22 +93,22 @@ TEST(AudioEnvelope, SyncSoundFadesEachClip)
         const char* keys;
     } cases[] = {
         {"two clips back to back", {sync(0, 10), sync(10, 20)}, 1.0,
-         "0@0 1@1~ 1@9 0@10~ 1@11~ 1@19 0@20~ 0@21"},
-        {"long clips fade for 5 s", {sync(0, 60)}, 1.0, "0@0 1@5~ 1@55 0@60~ 0@61"},
-        {"short clips fade for 0.15 s", {sync(0, 1)}, 1.0, "0@0 1@0.15~ 1@0.85 0@1~ 0@2"},
-        {"very short fades meet in the middle", {sync(0, 0.1f)}, 1.0, "0@0 1@0.05~ 0@0.1~ 0@1.1"},
-        {"a faster clip is quieter and fades out longer", {sync(0, 10, 2.0f)}, 1.0, "0@0 0.5@1~ 0.5@8 0@10~ 0@11"},
-        {"the track volume scales the level", {sync(0, 10)}, 0.5, "0@0 0.5@1~ 0.5@9 0@10~ 0@11"},
+         "d0@0 d1@1~ d1@9 d0@10~ d1@11~ d1@19 d0@20~ d0@21"},
+        {"long clips fade for 5 s", {sync(0, 60)}, 1.0, "d0@0 d1@5~ d1@55 d0@60~ d0@61"},
+        {"short clips fade for 0.15 s", {sync(0, 1)}, 1.0, "d0@0 d1@0.15~ d1@0.85 d0@1~ d0@2"},
+        {"very short fades meet in the middle", {sync(0, 0.1f)}, 1.0, "d0@0 d1@0.05~ d0@0.1~ d0@1.1"},
+        {"a faster clip is quieter and fades out longer", {sync(0, 10, 2.0f)}, 1.0, "d0@0 d0.5@1~ d0.5@8 d0@10~ d0@11"},
+        {"the track volume scales the level", {sync(0, 10)}, 0.5, "d0@0 d0.5@1~ d0.5@9 d0@10~ d0@11"},
         {"an overlapping clip starts where the one before stops", {sync(0, 10), sync(8, 20)}, 1.0,
-         "0@0 1@1~ 1@9 0@10~ 1@11~ 1@19 0@20~ 0@21"},
+         "d0@0 d1@1~ d1@9 d0@10~ d1@11~ d1@19 d0@20~ d0@21"},
         {"a gap stays silent", {sync(0, 10), sync(12, 22)}, 1.0,
-         "0@0 1@1~ 1@9 0@10~ 0@12 1@13~ 1@21 0@22~ 0@23"},
-        {"times run from the first clip", {sync(100, 110)}, 1.0, "0@0 1@1~ 1@9 0@10~ 0@11"},
+         "d0@0 d1@1~ d1@9 d0@10~ d0@12 d1@13~ d1@21 d0@22~ d0@23"},
+        {"times run from the first clip", {sync(100, 110)}, 1.0, "d0@0 d1@1~ d1@9 d0@10~ d0@11"},
     };
     for (const Case& c : cases) {
         Envelope envelope = envelopeOf(trackOf(destl::kSyncAudioTrack, c.clips, c.volume));
         EXPECT_EQ(S_OK, envelope.result) << c.label;
-        EXPECT_EQ(c.keys, envelope.keys) << c.label;
+        EXPECT_EQ(c.keys, keysOf(envelope)) << c.label;
     }
 }
 
@@ -125,31 +120,31 @@ TEST(AudioEnvelope, MusicAndSoundEffectsFollowTheirPoints)
         std::vector<ClipSpec> clips;
         const char* keys;
     } cases[] = {
-        {"four points", destl::kMusicTrack, {enveloped(0, 30, 0, 2, 27, 30, 0.8f)},
-         "0@0 0.8@2~ 0.8@27 0@30~ 0@31"},
+        {"four points", destl::kMusicTrack, {enveloped(0, 30, 0, 2, 27, 30, 0.75f)},
+         "d0@0 d0.75@2~ d0.75@27 d0@30~ d0@31"},
         {"no fades means no keys of its own", destl::kMusicTrack,
-         {enveloped(0, 30, 0, 0, 0, 0, 1), enveloped(30, 40, 0, 0, 0, 0, 1)}, "0@0 0@41"},
+         {enveloped(0, 30, 0, 0, 0, 0, 1), enveloped(30, 40, 0, 0, 0, 0, 1)}, "d0@0 d0@41"},
         {"a first clip without fade-in begins at its level", destl::kMusicTrack,
-         {enveloped(0, 30, 0, 0, 27, 30, 1)}, "1@0 1@27 0@30~ 0@31"},
+         {enveloped(0, 30, 0, 0, 27, 30, 1)}, "d1@0 d1@27 d0@30~ d0@31"},
         {"a clip that stops before it starts writes nothing", destl::kMusicTrack,
-         {enveloped(0, 10, 0, 1, 9, 10, 1), enveloped(12, 11, 0, 1, 9, 10, 1)}, "0@0 1@1~ 1@9 0@10~ 0@12"},
+         {enveloped(0, 10, 0, 1, 9, 10, 1), enveloped(12, 11, 0, 1, 9, 10, 1)}, "d0@0 d1@1~ d1@9 d0@10~ d0@12"},
         {"a later clip after a gap fades in from silence", destl::kSoundEffectTrack,
          {enveloped(0, 2, 0, 0.5f, 1.5f, 2, 1), enveloped(3, 5, 0, 0.5f, 1.5f, 2, 0.5f)},
-         "0@0 1@0.5~ 1@1.5 0@2~ 0@3 0.5@3.5~ 0.5@4.5 0@5~ 0@6"},
+         "d0@0 d1@0.5~ d1@1.5 d0@2~ d0@3 d0.5@3.5~ d0.5@4.5 d0@5~ d0@6"},
         {"a clip starting early starts at the previous stop", destl::kMusicTrack,
          {enveloped(0, 10, 0, 1, 9, 10, 1), enveloped(9, 20, 0, 1, 9, 10, 1)},
-         "0@0 1@1~ 1@9 0@10~ 1@11~ 1@19 0@20~ 0@21"},
+         "d0@0 d1@1~ d1@9 d0@10~ d1@11~ d1@19 d0@20~ d0@21"},
         {"a clip starting a millisecond early keeps its start", destl::kMusicTrack,
          {enveloped(0, 10, 0, 1, 9, 10, 1), enveloped(9.99951171875f, 20, 0, 1, 9, 10, 1)},
-         "0@0 1@1~ 1@9 0@10~ 1@10.9995117~ 1@18.9995117 0@19.9995117~ 0@21"},
+         "d0@0 d1@1~ d1@9 d0@10~ d1@10.9995117~ d1@18.9995117 d0@19.9995117~ d0@21"},
         {"points beyond the clip are held inside it", destl::kMusicTrack,
-         {enveloped(0, 10, -5, 2, 50, 60, 1)}, "0@0 1@2~ 0@10 0@11"},
-        {"a silent level writes nothing", destl::kMusicTrack, {enveloped(0, 10, 0, 1, 9, 10, 0)}, "0@0 0@11"},
+         {enveloped(0, 10, -5, 2, 50, 60, 1)}, "d0@0 d1@2~ d0@10 d0@11"},
+        {"a silent level writes nothing", destl::kMusicTrack, {enveloped(0, 10, 0, 1, 9, 10, 0)}, "d0@0 d0@11"},
     };
     for (const Case& c : cases) {
         Envelope envelope = envelopeOf(trackOf(c.kind, c.clips));
         EXPECT_EQ(S_OK, envelope.result) << c.label;
-        EXPECT_EQ(c.keys, envelope.keys) << c.label;
+        EXPECT_EQ(c.keys, keysOf(envelope)) << c.label;
     }
 }
 
@@ -157,16 +152,15 @@ TEST(AudioEnvelope, TheMixerSpansTheTrack)
 {
     Envelope envelope = envelopeOf(trackOf(destl::kMusicTrack, {enveloped(2, 10, 0, 1, 7, 8, 1),
                                                               enveloped(12, 30, 0, 1, 17, 18, 1)}));
-    EXPECT_EQ("2-30 mixer", envelope.mixer);
+    EXPECT_EQ("effect 2-30 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}", envelope.text.substr(0, 62));
 
     Envelope empty = envelopeOf(trackOf(destl::kMusicTrack, {}));
     EXPECT_EQ(S_OK, empty.result);
-    EXPECT_EQ("", empty.mixer);
+    EXPECT_EQ("", empty.text);
 
     // Other even kinds get the mixer, but no keys.
     Envelope other = envelopeOf(trackOf(4, {sync(0, 10)}));
-    EXPECT_EQ("0-10 mixer", other.mixer);
-    EXPECT_EQ("", other.keys);
+    EXPECT_EQ("effect 0-10 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}\n", other.text);
 }
 
 TEST(AudioEnvelope, AClipWithoutRateHasNoLevelAndNoEnvelope)
@@ -174,7 +168,7 @@ TEST(AudioEnvelope, AClipWithoutRateHasNoLevelAndNoEnvelope)
     for (int kind : {destl::kSyncAudioTrack, destl::kMusicTrack}) {
         Envelope envelope = envelopeOf(trackOf(kind, {sync(0, 10), sync(10, 20, 0.0f)}));
         EXPECT_EQ(E_INVALIDARG, envelope.result) << kind;
-        EXPECT_EQ("", envelope.mixer) << kind;
+        EXPECT_EQ("", envelope.text) << kind;
     }
 }
 

@@ -1,4 +1,7 @@
 #include "destree.h"
+
+#include "platform/combase.h"
+#include "platform/comptr.h"
 #include "testeffect.h"
 
 #include "platform/timelinefailure.h"
@@ -155,6 +158,24 @@ TEST(DesWriter, GroupsFollowTheBuildQuality)
               linesStartingWith(outline(build(description, false)), "group"));
 }
 
+// The media type of one group of a timeline.
+struct GroupType {
+    AM_MEDIA_TYPE type{};
+
+    GroupType(IAMTimeline* timeline, LONG index)
+    {
+        CComPtr<IAMTimelineObj> node;
+        EXPECT_EQ(S_OK, timeline->GetGroup(&node, index));
+        CComQIPtr<IAMTimelineGroup> group(node);
+        if (group) {
+            EXPECT_EQ(S_OK, group->GetMediaType(&type));
+        }
+    }
+    ~GroupType() { FreeMediaType(type); }
+    GroupType(const GroupType&) = delete;
+    GroupType& operator=(const GroupType&) = delete;
+};
+
 TEST(DesWriter, GroupsCarryTheDescriptionsMediaTypes)
 {
     TimeLine description;
@@ -168,20 +189,14 @@ TEST(DesWriter, GroupsCarryTheDescriptionsMediaTypes)
     } cases[] = {{false, 720, 400000}, {true, 720, 833333}};
     for (const Case& c : cases) {
         CComPtr<IAMTimeline> timeline = build(description, c.preview);
-        NodeList groups = groupsOf(timeline);
-        ASSERT_EQ(2u, groups.size());
-        AM_MEDIA_TYPE video{};
-        ASSERT_EQ(S_OK, CComQIPtr<IAMTimelineGroup>(groups[0])->GetMediaType(&video));
-        const VIDEOINFOHEADER* info = videoInfoOf(video);
+        GroupType video(timeline, 0);
+        const VIDEOINFOHEADER* info = videoInfoOf(video.type);
         ASSERT_NE(nullptr, info);
         EXPECT_EQ(c.width, info->bmiHeader.biWidth);
         EXPECT_EQ(c.framePeriod, info->AvgTimePerFrame);
-        FreeMediaType(video);
-        AM_MEDIA_TYPE audio{};
-        ASSERT_EQ(S_OK, CComQIPtr<IAMTimelineGroup>(groups[1])->GetMediaType(&audio));
-        EXPECT_EQ(FORMAT_WaveFormatEx, audio.formattype);
-        EXPECT_EQ(18u, audio.cbFormat);
-        FreeMediaType(audio);
+        GroupType audio(timeline, 1);
+        EXPECT_EQ(FORMAT_WaveFormatEx, audio.type.formattype);
+        EXPECT_EQ(18u, audio.type.cbFormat);
     }
 }
 
@@ -189,17 +204,13 @@ TEST(DesWriter, APreviewOfADescriptionWithoutFormatBuildsTheDefaultFrame)
 {
     TimeLine description;
     description.addVideoComposition(videoComposition({videoClip("a.avi", 0, 4, 0, 4)}));
-    NodeList groups = groupsOf(build(description, true));
-    ASSERT_EQ(1u, groups.size());
-    AM_MEDIA_TYPE video{};
-    ASSERT_EQ(S_OK, CComQIPtr<IAMTimelineGroup>(groups[0])->GetMediaType(&video));
-    const VIDEOINFOHEADER* info = videoInfoOf(video);
+    GroupType video(build(description, true), 0);
+    const VIDEOINFOHEADER* info = videoInfoOf(video.type);
     ASSERT_NE(nullptr, info);
     EXPECT_EQ(320, info->bmiHeader.biWidth);
     EXPECT_EQ(240, info->bmiHeader.biHeight);
     EXPECT_EQ(24, info->bmiHeader.biBitCount);
     EXPECT_EQ(833333, info->AvgTimePerFrame);
-    FreeMediaType(video);
 }
 
 TEST(DesWriter, OnlySidesThatHoldSomethingGetAGroup)
@@ -231,7 +242,7 @@ TEST(DesWriter, EmptyCompositionsAndTracksWriteNoNodes)
     EXPECT_EQ("group video fps=12 preview=1 buffering=300 default-fps=12\n"
               "  composite\n"
               "    track\n"
-              "      source 0-4 \"a.avi\" media=0-4\n"
+              "      clip 0-4 \"a.avi\" media=0-4\n"
               "  composite user=3\n"
               "    transition 0-1 {16B280C5-EE70-11D1-9066-00C04FD9189D}\n",
               outline(build(description, true)));
@@ -253,29 +264,29 @@ TEST(DesWriter, SourcesByClipKind)
         const char* expected;
     } cases[] = {
         {"colour clip", withIds(SrcClip(std::string("Color"), 0, 0, 0, 4), destl::kColourClip, 7, 0x123456),
-         "source 0-4 user=7 {0CFDD070-581A-11D2-9EE6-006008039E37}\n"
+         "clip 0-4 user=7 {0CFDD070-581A-11D2-9EE6-006008039E37}\n"
          "  .Color i1193046@0\n"},
         {"any clip named Color", withIds(SrcClip(std::string("Color"), 1, 2, 0, 4), destl::kVideoClip, 0, 255),
-         "source 0-4 {0CFDD070-581A-11D2-9EE6-006008039E37}\n"
+         "clip 0-4 {0CFDD070-581A-11D2-9EE6-006008039E37}\n"
          "  .Color i255@0\n"},
         {"a name that only starts so is a medium", withIds(SrcClip(std::string("Colors"), 1, 5, 0, 4), 2, 0),
-         "source 0-4 \"Colors\" media=1-5\n"},
+         "clip 0-4 \"Colors\" media=1-5\n"},
         {"video shorter than a frame plays a millisecond",
          withIds(SrcClip(std::string("v.avi"), 1, 1.03125f, 0, 0.5f), destl::kVideoClip, 3),
-         "source 0-0.5 user=3 \"v.avi\" media=1-1.001\n"},
+         "clip 0-0.5 user=3 \"v.avi\" media=1-1.001\n"},
         {"video of one frame plays whole", withIds(SrcClip(std::string("v.avi"), 1, 1.5f, 0, 0.5f), 2, 0),
-         "source 0-0.5 \"v.avi\" media=1-1.5\n"},
+         "clip 0-0.5 \"v.avi\" media=1-1.5\n"},
         {"music keeps short media times and its user id",
          withIds(SrcClip(std::string("m.mp3"), 1, 1.03125f, 0, 0.5f), destl::kMusicClip, 5),
-         "source 0-0.5 user=5 \"m.mp3\" media=1-1.03125\n"},
+         "clip 0-0.5 user=5 \"m.mp3\" media=1-1.03125\n"},
         {"audio clips write no user id", withIds(SrcClip(std::string("s.wav"), 1, 1.03125f, 0, 0.5f), 16, 5),
-         "source 0-0.5 \"s.wav\" media=1-1.03125\n"},
+         "clip 0-0.5 \"s.wav\" media=1-1.03125\n"},
     };
     for (const Case& c : cases) {
         TimeLine description;
         description.setTimelineFormat(videoFormat(1280, 720, 25.0f), kAudio);
         description.addVideoComposition(videoComposition({c.clip}));
-        EXPECT_EQ(c.expected, subtree(outline(build(description, true)), "source")) << c.label;
+        EXPECT_EQ(c.expected, subtree(outline(build(description, true)), "clip")) << c.label;
     }
 }
 
@@ -290,19 +301,19 @@ TEST(DesWriter, SlowMotionForStandardDefinitionInFullQuality)
     } cases[] = {
         {"576 lines", 576, false, 3.0f,
          "track\n"
-         "  source 2-6 \"a.avi\" media=1-3\n"
+         "  clip 2-6 \"a.avi\" media=1-3\n"
          "  effect 2-6 priority=10000 {AA478751-468A-41AB-9D97-263B6580FE8C}\n"
          "    .EffectType i17@0\n"
          "    .SloMoFactor d2@0\n"},
         {"480 lines", 480, false, 4.0f,
          "track\n"
-         "  source 2-6 \"a.avi\" media=1-4\n"
+         "  clip 2-6 \"a.avi\" media=1-4\n"
          "  effect 2-6 priority=10000 {AA478751-468A-41AB-9D97-263B6580FE8C}\n"
          "    .EffectType i17@0\n"
-         "    .SloMoFactor d1.333333333@0\n"},
-        {"preview", 576, true, 3.0f, "track\n  source 2-6 \"a.avi\" media=1-3\n"},
-        {"720 lines", 720, false, 3.0f, "track\n  source 2-6 \"a.avi\" media=1-3\n"},
-        {"nearly real time", 576, false, 4.99997f, "track\n  source 2-6 \"a.avi\" media=1-4.9999699\n"},
+         "    .SloMoFactor d1.3333333333333333@0\n"},
+        {"preview", 576, true, 3.0f, "track\n  clip 2-6 \"a.avi\" media=1-3\n"},
+        {"720 lines", 720, false, 3.0f, "track\n  clip 2-6 \"a.avi\" media=1-3\n"},
+        {"nearly real time", 576, false, 4.99997f, "track\n  clip 2-6 \"a.avi\" media=1-4.9999699\n"},
     };
     for (const Case& c : cases) {
         TimeLine description;
@@ -335,12 +346,12 @@ TEST(DesWriter, EffectsAndTransitionsOfTracksClipsAndCompositions)
     EXPECT_EQ("group video fps=12 preview=1 buffering=300 default-fps=12\n"
               "  composite\n"
               "    track\n"
-              "      source 0-5 \"a.avi\" media=0-5\n"
+              "      clip 0-5 \"a.avi\" media=0-5\n"
               "      effect 1-2 priority=-1\n"
               "      effect 0-5 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
               "        .PixelRadius f1.5@0\n"
               "    track\n"
-              "      source 4-9 \"b.avi\" media=0-5\n"
+              "      clip 4-9 \"b.avi\" media=0-5\n"
               "      transition 4-5 {16B280C5-EE70-11D1-9066-00C04FD9189D}\n"
               "      transition 8.5-9 swap {DE75D012-7A65-11D2-8CEA-00A0C9441E20}\n"
               "    transition 0-9\n",
@@ -367,15 +378,15 @@ void fillFailureDescription(TimeLine& description)
 const std::string kVideoGroup = "group video fps=12 preview=1 buffering=300 default-fps=12\n";
 const std::string kVideoComposite = "  composite\n";
 const std::string kTrack = "    track\n";
-const std::string kSource = "      source 0-5 \"a.avi\" media=0-5\n";
-const std::string kColourSource = "      source 5-8 user=4 {0CFDD070-581A-11D2-9EE6-006008039E37}\n";
+const std::string kSource = "      clip 0-5 \"a.avi\" media=0-5\n";
+const std::string kColourSource = "      clip 5-8 user=4 {0CFDD070-581A-11D2-9EE6-006008039E37}\n";
 const std::string kColour = "        .Color i9@0\n";
 const std::string kBlur = "      effect 1-2 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n";
 const std::string kRadius = "        .PixelRadius f2@0\n";
 const std::string kFade = "      transition 4-5 {16B280C5-EE70-11D1-9066-00C04FD9189D}\n";
 const std::string kAudioGroup = "group audio fps=12 preview=1 buffering=300 default-fps=12\n";
 const std::string kAudioComposite = "  composite user=5\n";
-const std::string kMusic = "      source 0-4 \"m.mp3\" media=0-4\n";
+const std::string kMusic = "      clip 0-4 \"m.mp3\" media=0-4\n";
 const std::string kMixer = "      effect 0-4 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}\n";
 const std::string kVolume = "        .Vol d0@0 d0@5\n";
 
@@ -459,14 +470,14 @@ TEST(DesWriter, AFailedCallEndsOnlyItsOwnNode)
         {"no track node", {"CreateEmptyNode", E_FAIL, track, 1}, S_OK,
          join({kVideoGroup, kVideoComposite}) + join(kAudioSide)},
         {"no source node", {"CreateEmptyNode", E_FAIL, source, 1}, S_OK, outlineWith({{kSource, ""}})},
-        {"source times refused", {"SetStartStop", E_FAIL, source, 2}, S_OK,
+        {"clip times refused", {"SetStartStop", E_FAIL, source, 2}, S_OK,
          outlineWith({{kColourSource, ""}, {kColour, ""}})},
-        {"source user id refused", {"SetUserID", E_FAIL, source}, S_OK,
+        {"clip user id refused", {"SetUserID", E_FAIL, source}, S_OK,
          outlineWith({{kColourSource, ""}, {kColour, ""}})},
         {"media name refused", {"SetMediaName", E_FAIL, 0, 1}, S_OK, outlineWith({{kSource, ""}})},
         {"media times refused", {"SetMediaTimes", E_FAIL, 0, 2}, S_OK, outlineWith({{kMusic, ""}})},
         {"first group unreadable for a video clip", {"GetGroup", E_FAIL, 0, 1}, S_OK, outlineWith({{kSource, ""}})},
-        {"source not added", {"SrcAdd", E_FAIL, 0, 1}, S_OK, outlineWith({{kSource, ""}})},
+        {"clip not added", {"SrcAdd", E_FAIL, 0, 1}, S_OK, outlineWith({{kSource, ""}})},
         {"colour not added", {"AddProp", E_FAIL, 0, 1}, S_OK, outlineWith({{kColour, ""}})},
         {"no property setters", {"CoCreateInstance:PropertySetter", E_OUTOFMEMORY}, S_OK,
          join({kVideoGroup, kVideoComposite, kTrack, kSource, kColourSource, kBlur, kFade, kAudioGroup,
@@ -516,7 +527,7 @@ TEST(DesWriter, AVideoGroupWithoutFrameFormatIsNotStandardDefinition)
 {
     TimeLine description;
     description.addVideoComposition(videoComposition({videoClip("a.avi", 0, 2, 0, 4)}));
-    EXPECT_EQ("track\n  source 0-4 \"a.avi\" media=0-2\n", subtree(outline(build(description, false)), "track"));
+    EXPECT_EQ("track\n  clip 0-4 \"a.avi\" media=0-2\n", subtree(outline(build(description, false)), "track"));
 }
 
 } // namespace

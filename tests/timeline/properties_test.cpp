@@ -1,14 +1,16 @@
 #include "destree.h"
 
+#include "platform/combase.h"
+#include "platform/comptr.h"
+
 #include "platform/timelinefailure.h"
+#include "platform/timelinewalk.h"
 #include "timeline/effectparam.h"
 #include "timeline/outputgroups.h"
 #include "timeline/paramproperties.h"
 
 #include <gtest/gtest.h>
 
-#include <iomanip>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -24,11 +26,26 @@ CComPtr<IAMTimeline> newTimeline()
     return timeline;
 }
 
+// An effect on a track of the timeline's first group (made when there is none).
 CComPtr<IAMTimelineObj> newEffect(IAMTimeline* timeline)
 {
-    CComPtr<IAMTimelineObj> node;
+    CComPtr<IAMTimelineObj> group;
+    if (FAILED(timeline->GetGroup(&group, 0))) {
+        EXPECT_EQ(S_OK, timeline->CreateEmptyNode(&group, TIMELINE_MAJOR_TYPE_GROUP));
+        EXPECT_EQ(S_OK, timeline->AddGroup(group));
+    }
+    CComPtr<IAMTimelineObj> track, node;
+    EXPECT_EQ(S_OK, timeline->CreateEmptyNode(&track, TIMELINE_MAJOR_TYPE_TRACK));
+    EXPECT_EQ(S_OK, CComQIPtr<IAMTimelineComp>(group)->VTrackInsBefore(track, -1));
     EXPECT_EQ(S_OK, timeline->CreateEmptyNode(&node, TIMELINE_MAJOR_TYPE_EFFECT));
+    EXPECT_EQ(S_OK, CComQIPtr<IAMTimelineEffectable>(track)->EffectInsBefore(node, -1));
     return node;
+}
+
+bool hasPropertySetter(IAMTimelineObj* node)
+{
+    CComPtr<IPropertySetter> setter;
+    return node->GetPropertySetter(&setter) == S_OK && setter;
 }
 
 // Adds a first group with the media type.
@@ -50,26 +67,6 @@ void addVideoGroup(IAMTimeline* timeline, WORD width, WORD height)
     group.setHeight(height);
     group.buildMediaType();
     addGroup(timeline, group.getMediaType());
-}
-
-// "Name value@seconds value@seconds~; Name ..." with the type letter before
-// each value.
-std::string propertyText(IAMTimelineObj* node)
-{
-    std::ostringstream text;
-    text << std::setprecision(10);
-    for (const DesProperty& property : propertiesOf(node)) {
-        text << (text.tellp() ? "; " : "") << std::string(property.name.begin(), property.name.end());
-        for (const DesKey& key : property.keys) {
-            text << " ";
-            if (key.vt == VT_BSTR)
-                text << "s" << std::string(key.text.begin(), key.text.end());
-            else
-                text << (key.vt == VT_I4 ? "i" : key.vt == VT_R4 ? "f" : key.vt == VT_R8 ? "d" : "?") << key.number;
-            text << "@" << seconds(key.time) << (key.interp == DEXTERF_INTERPOLATE ? "~" : "");
-        }
-    }
-    return text.str();
 }
 
 TEST(ParamProperties, NothingBegunAttachesNoSetter)
@@ -98,7 +95,7 @@ TEST(ParamProperties, EachPropertyReachesTheSetterOnceWithAllItsValues)
         properties.beginFloat(u"Count", 1.5f);
         properties.commit();
     }
-    EXPECT_EQ("Style sPLUS@0 sCROSS@0.5~; Count i3@0; Level d0.5@0 d0.25@1; Count f1.5@0", propertyText(node));
+    EXPECT_EQ("Style s\"PLUS\"@0 s\"CROSS\"@0.5~; Count i3@0; Level d0.5@0 d0.25@1; Count f1.5@0", propertyText(timeline));
 }
 
 TEST(ParamProperties, ManyValuesGrowTheArray)
@@ -112,14 +109,10 @@ TEST(ParamProperties, ManyValuesGrowTheArray)
             properties.addInt(i * 1000, i, (i % 2) != 0);
         properties.commit();
     }
-    std::vector<DesProperty> written = propertiesOf(node);
-    ASSERT_EQ(1u, written.size());
-    ASSERT_EQ(261u, written[0].keys.size());
-    for (size_t i = 0; i < 261; ++i) {
-        EXPECT_EQ(static_cast<double>(i), written[0].keys[i].number);
-        EXPECT_EQ(static_cast<REFERENCE_TIME>(i) * 1000, written[0].keys[i].time);
-        EXPECT_EQ(i % 2 ? DEXTERF_INTERPOLATE : DEXTERF_JUMP, written[0].keys[i].interp);
-    }
+    std::string expected = "Frame i0@0";
+    for (LONG i = 1; i < 261; ++i)
+        expected += " i" + std::to_string(i) + "@" + secondsText(i * 1000) + (i % 2 ? "~" : "");
+    EXPECT_EQ(expected, propertyText(timeline));
 }
 
 TEST(ParamProperties, WithoutASetterNothingIsWritten)
@@ -166,13 +159,13 @@ TEST(KeyedWriters, EmptyDefaultAndKeyedLists)
         {"two keys, the first at 0 whatever its time", {key(5000000, true, 0.5f), key(20000000, true, 1.0f)}, true,
          "Overlap f0.5@0 f1@2~"},
     };
-    CComPtr<IAMTimeline> timeline = newTimeline();
     for (const Case& c : cases) {
+        CComPtr<IAMTimeline> timeline = newTimeline();
         CComPtr<IAMTimelineObj> node = newEffect(timeline);
         ParamProperties properties(node);
         EXPECT_EQ(c.reported, destl::writeKeyedFloat(properties, u"Overlap", c.keys, 1.0f)) << c.label;
         properties.commit();
-        EXPECT_EQ(c.written, propertyText(node)) << c.label;
+        EXPECT_EQ(c.written, propertyText(timeline)) << c.label;
     }
 }
 
@@ -184,20 +177,21 @@ TEST(KeyedWriters, StringsCompareExactly)
         const char* written;
     } cases[] = {
         {"the default", CComBSTR(u"PLUS"), ""},
-        {"another letter case", CComBSTR(u"plus"), "irisStyle splus@0"},
-        {"an empty text", CComBSTR(u""), "irisStyle s@0"},
-        {"no text", CComBSTR(), "irisStyle s@0"},
+        {"another letter case", CComBSTR(u"plus"), "irisStyle s\"plus\"@0"},
+        {"an empty text", CComBSTR(u""), "irisStyle s\"\"@0"},
+        {"no text", CComBSTR(), "irisStyle s\"\"@0"},
     };
-    CComPtr<IAMTimeline> timeline = newTimeline();
     for (const Case& c : cases) {
+        CComPtr<IAMTimeline> timeline = newTimeline();
         CComPtr<IAMTimelineObj> node = newEffect(timeline);
         ParamProperties properties(node);
         StringKeys keys{ParamKey<CComBSTR>{false, 0, c.value}};
         EXPECT_TRUE(destl::writeKeyedString(properties, u"irisStyle", keys, u"PLUS")) << c.label;
         properties.commit();
-        EXPECT_EQ(c.written, propertyText(node)) << c.label;
+        EXPECT_EQ(c.written, propertyText(timeline)) << c.label;
     }
 
+    CComPtr<IAMTimeline> timeline = newTimeline();
     CComPtr<IAMTimelineObj> node = newEffect(timeline);
     ParamProperties properties(node);
     IntKeys ints{ParamKey<LONG>{false, 0, 10}};
@@ -205,7 +199,7 @@ TEST(KeyedWriters, StringsCompareExactly)
     ints[0].value = 11;
     EXPECT_TRUE(destl::writeKeyedInt(properties, u"Bands", ints, 10));
     properties.commit();
-    EXPECT_EQ("Bands i11@0", propertyText(node));
+    EXPECT_EQ("Bands i11@0", propertyText(timeline));
 }
 
 TEST(OutputFrameSize, ReadsOnlyAVideoFormat)
@@ -276,19 +270,19 @@ TEST(TransParam, WritesTheKindsProperties)
         {"blinds bands", withKeys(TransParam::BLINDS, [](TransParam& p) { p.bandsKeys = {{false, 0, 4}}; }),
          "Bands i4@0"},
         {"iris style", withKeys(TransParam::IRIS, [](TransParam& p) { p.styleKeys = {{false, 0, CComBSTR(u"STAR")}}; }),
-         "irisStyle sSTAR@0"},
+         "irisStyle s\"STAR\"@0"},
         {"slide style and bands",
          withKeys(TransParam::SLIDE,
                   [](TransParam& p) {
                       p.styleKeys = {{false, 0, CComBSTR(u"PUSH")}};
                       p.bandsKeys = {{false, 0, 2}};
                   }),
-         "slideStyle sPUSH@0; Bands i2@0"},
+         "slideStyle s\"PUSH\"@0; Bands i2@0"},
         {"radial wipe style default",
          withKeys(TransParam::RADIAL_WIPE, [](TransParam& p) { p.styleKeys = {{false, 0, CComBSTR(u"CLOCK")}}; }),
          ""},
         {"stretch style", withKeys(TransParam::STRETCH, [](TransParam& p) { p.styleKeys = {{false, 0, CComBSTR(u"PUSH")}}; }),
-         "stretchStyle sPUSH@0"},
+         "stretchStyle s\"PUSH\"@0"},
         {"pixelate", withKeys(TransParam::PIXELATE, [](TransParam& p) { p.maxSquareKeys = {{false, 0, 20}}; }),
          "MaxSquare i20@0"},
         {"spiral grid",
@@ -310,11 +304,11 @@ TEST(TransParam, WritesTheKindsProperties)
         {"a kind outside the table writes only progress",
          withKeys(17, [](TransParam& p) { p.progressKeys = {{false, 0, 0.5f}}; }), "Progress f0.5@0"},
     };
-    CComPtr<IAMTimeline> timeline = newTimeline();
     for (Case& c : cases) {
+        CComPtr<IAMTimeline> timeline = newTimeline();
         CComPtr<IAMTimelineObj> node = newEffect(timeline);
         EXPECT_EQ(S_OK, c.param.applyProperties(timeline, node, false)) << c.label;
-        EXPECT_EQ(c.written, propertyText(node)) << c.label;
+        EXPECT_EQ(c.written, propertyText(timeline)) << c.label;
         EXPECT_EQ(*c.written != 0, hasPropertySetter(node)) << c.label;
     }
 }
@@ -331,19 +325,19 @@ TEST(TransParam, CompositorGeometryFollowsTheOutputFrame)
     addVideoGroup(video, 640, 480);
     CComPtr<IAMTimelineObj> scaled = newEffect(video);
     EXPECT_EQ(S_OK, compositor.applyProperties(video, scaled, true));
-    EXPECT_EQ("Height i240@0 i480@1~; Width i320@0; OffsetY i-60@0", propertyText(scaled));
+    EXPECT_EQ("Height i240@0 i480@1~; Width i320@0; OffsetY i-60@0", propertyText(video));
 
     CComPtr<IAMTimeline> withoutGroup = newTimeline();
     CComPtr<IAMTimelineObj> unscaled = newEffect(withoutGroup);
     EXPECT_EQ(S_OK, compositor.applyProperties(withoutGroup, unscaled, true));
-    EXPECT_EQ("Height i120@0 i240@1~; Width i160@0; OffsetY i-30@0", propertyText(unscaled));
+    EXPECT_EQ("Height i120@0 i240@1~; Width i160@0; OffsetY i-30@0", propertyText(withoutGroup));
 
     // Odd frames truncate toward zero.
     CComPtr<IAMTimeline> odd = newTimeline();
     addVideoGroup(odd, 321, 241);
     CComPtr<IAMTimelineObj> truncated = newEffect(odd);
     EXPECT_EQ(S_OK, compositor.applyProperties(odd, truncated, true));
-    EXPECT_EQ("Height i120@0 i241@1~; Width i160@0; OffsetY i-30@0", propertyText(truncated));
+    EXPECT_EQ("Height i120@0 i241@1~; Width i160@0; OffsetY i-30@0", propertyText(odd));
 }
 
 TEST(TransParam, WriteFailuresAreNotReported)
