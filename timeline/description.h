@@ -234,6 +234,7 @@ private:
     friend class Composition;
     // Moves the clips that overlap their predecessor, every other run, to `to`.
     void moveOverlapRuns(Track& to);
+    size_t firstPointNear(float time) const;
 
     std::vector<std::pair<bool, SrcClip>> setAside;
     std::vector<EditPoint> editPoints;

@@ -230,19 +230,28 @@ void Track::mergeEditPoints()
 
 // A transition that begins where a clip of its track begins runs from the layers
 // below into the track; one that ends where a clip ends runs back out of it.
+// The first point in time order that matches either end decides; a point that
+// matches both counts as the start.
 bool Track::matchEditPoint(float start, float stop, bool& swap) const
 {
-    for (const EditPoint& point : editPoints) {
-        if (std::fabs(static_cast<double>(start) - point.time) < kEditPointTolerance) {
-            swap = false;
-            return true;
-        }
-        if (std::fabs(static_cast<double>(stop) - point.time) < kEditPointTolerance) {
-            swap = true;
-            return true;
-        }
-    }
-    return false;
+    size_t atStart = firstPointNear(start);
+    size_t atStop = firstPointNear(stop);
+    if (atStart == editPoints.size() && atStop == editPoints.size())
+        return false;
+    swap = atStop < atStart;
+    return true;
+}
+
+// The first edit point within the tolerance of the time; the count when none
+// is. The points are in time order, so only those around the time are looked at.
+size_t Track::firstPointNear(float time) const
+{
+    auto nearby = std::lower_bound(editPoints.begin(), editPoints.end(), time - 2 * kEditPointTolerance,
+                                   [](const EditPoint& point, double t) { return point.time < t; });
+    for (; nearby != editPoints.end() && nearby->time <= time + 2 * kEditPointTolerance; ++nearby)
+        if (std::fabs(static_cast<double>(time) - nearby->time) < kEditPointTolerance)
+            return static_cast<size_t>(nearby - editPoints.begin());
+    return editPoints.size();
 }
 
 void Composition::distributeClips(const std::vector<SrcClip>& clips, int trackKind)

@@ -282,6 +282,10 @@ TEST(Layout, TransitionsTurnTowardTheirEditPoint)
         {8, 9, false, true},
         {6, 7, true, true},
         {6, 7, false, false},
+        // The earlier point in time decides, and a point at both ends counts as the start.
+        {9, 4, false, true},
+        {4, 4.0005f, true, false},
+        {3.9995f, 8.9995f, true, false},
     };
     for (const Case& c : cases) {
         Track track;
