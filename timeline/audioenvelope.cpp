@@ -8,6 +8,7 @@
 #include "timeline/description.h"
 
 #include "timeline/desnode.h"
+#include "timeline/hostcomponents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,7 @@ HRESULT Track::addVolumeEnvelope(IAMTimeline* timeline, IAMTimelineObj* trackNod
 
 HRESULT Track::addClipFades(float t0, float t1)
 {
-    HRESULT hr = mixer->beginDouble(u"Vol", 0.0);
+    HRESULT hr = mixer->beginDouble(hostfx::kVolume, 0.0);
     float previousStop = 0.0f;
     for (const SrcClip& clip : clips) {
         double level = volume / clip.getRate();
@@ -146,7 +147,7 @@ HRESULT Track::addClipEnvelopes(float t0, float t1)
         bool audible = level > 0.0 && (fadeIn || hold || fadeOut);
 
         if (!started)
-            hr |= mixer->beginDouble(u"Vol", !gap && !fadeIn && audible ? level : 0.0);
+            hr |= mixer->beginDouble(hostfx::kVolume, !gap && !fadeIn && audible ? level : 0.0);
         if (audible) {
             if (gap && fadeIn)
                 hr |= mixer->addDouble(secondsToRefTime(p1), 0.0, false);

@@ -9,14 +9,12 @@
 
 #include "platform/combase.h"
 #include "timeline/desnode.h"
+#include "timeline/hostcomponents.h"
 
 namespace {
 
 constexpr int kOutputBuffering = 300;
 constexpr double kPreviewFrameRate = 12.0;
-// The multi-purpose effect of the host, which slows a clip down.
-constexpr char16_t kSlowMotionClsid[] = u"{AA478751-468A-41ab-9D97-263B6580FE8C}";
-constexpr LONG kSlowMotionEffectType = 17;
 // Slow motion goes after the clip's own effects.
 constexpr LONG kSlowMotionPriority = 10000;
 constexpr unsigned kUnitsPerSecond = 10000000;
@@ -237,7 +235,7 @@ void SrcClip::writeColour(IAMTimelineObj* node)
 {
     node->SetSubObjectGUID(CLSID_ColorSource);
     ParamProperties properties(node);
-    properties.beginInt(u"Color", colour);
+    properties.beginInt(hostfx::kColor, colour);
     properties.commit();
 }
 
@@ -290,13 +288,13 @@ HRESULT SrcClip::addSlowMotion(double newMediaStart, double newMediaStop, double
     HRESULT hr = createNode(timeline, TIMELINE_MAJOR_TYPE_EFFECT, effect);
     if (FAILED(hr))
         return hr;
-    effect->SetSubObjectGUIDB(CComBSTR(kSlowMotionClsid));
+    effect->SetSubObjectGUIDB(CComBSTR(hostfx::kMultiEffectClsid));
     hr = effect->SetStartStop(ticksToRefTime(unitsPerSecond * newStart), ticksToRefTime(unitsPerSecond * newStop));
     if (FAILED(hr))
         return hr;
     ParamProperties properties(effect);
-    properties.beginInt(u"EffectType", kSlowMotionEffectType);
-    properties.beginDouble(u"SloMoFactor", span / mediaSpan);
+    properties.beginInt(hostfx::kEffectType, hostfx::kSlowMotionEffectType);
+    properties.beginDouble(hostfx::kSlowMotionFactor, span / mediaSpan);
     properties.commit();
     CComPtr<IAMTimelineEffectable> effectable;
     hr = track->QueryInterface(IID_IAMTimelineEffectable, reinterpret_cast<void**>(&effectable));

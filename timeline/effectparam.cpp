@@ -1,6 +1,7 @@
 #include "timeline/effectparam.h"
 
 #include "platform/widestring.h"
+#include "timeline/hostcomponents.h"
 
 #include <cstdint>
 
@@ -94,7 +95,7 @@ HRESULT TransParam::applyProperties(IAMTimeline* timeline, IAMTimelineObj* node,
     ParamProperties properties(node);
     applyStyle(properties);
     applyKindProperties(timeline, properties);
-    writeKeyedFloat(properties, u"Progress", progressKeys, 0.0f);
+    writeKeyedFloat(properties, hostfx::kProgress, progressKeys, 0.0f);
     properties.commit();
     return S_OK;
 }
@@ -135,7 +136,7 @@ void TransParam::applyKindProperties(IAMTimeline* timeline, ParamProperties& pro
         properties.beginInt(u"KeyType", keyType);
         if (keyType == 0)
             properties.beginInt(u"RGB", keyColor);
-        properties.beginFloat(u"Progress", 1.0f);
+        properties.beginFloat(hostfx::kProgress, 1.0f);
         break;
     case PIXELATE:
         writeKeyedInt(properties, u"MaxSquare", maxSquareKeys, 50);

@@ -3,6 +3,7 @@
 #include "platform/combase.h"
 #include "timeline/desnode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,7 +47,7 @@ void TimeRange::clear()
 
 namespace destl {
 
-ParamProperties::ParamProperties(IAMTimelineObj* node) : target(node), values(kInitialValueCount)
+ParamProperties::ParamProperties(IAMTimelineObj* node) : target(node)
 {
     if (!target) {
         unusable = E_POINTER;
@@ -60,10 +61,11 @@ ParamProperties::ParamProperties(IAMTimelineObj* node) : target(node), values(kI
         unusable = E_POINTER;
 }
 
+// Values appended but never handed over still own their strings.
 ParamProperties::~ParamProperties()
 {
-    for (DEXTER_VALUE& value : values)
-        VariantClear(&value.v);
+    for (size_t i = 0; i < filled; ++i)
+        VariantClear(&values[i].v);
 }
 
 void ParamProperties::startProperty(const std::u16string& propertyName)
@@ -76,9 +78,10 @@ void ParamProperties::startProperty(const std::u16string& propertyName)
 VARIANT& ParamProperties::appendValue(REFERENCE_TIME time, DWORD interpolation)
 {
     if (static_cast<size_t>(count) == values.size())
-        values.resize(values.size() * 2);
+        values.resize(values.empty() ? kInitialValueCount : values.size() * 2);
     DEXTER_VALUE& entry = values[static_cast<size_t>(count)];
     ++count;
+    filled = std::max(filled, static_cast<size_t>(count));
     VariantClear(&entry.v);
     entry.rt = time;
     entry.dwInterp = interpolation;

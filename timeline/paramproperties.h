@@ -84,7 +84,10 @@ private:
     HRESULT unusable = S_OK;
     std::u16string name;
     int count = 0;
+    // Grows to 260 entries at the first value and doubles whenever it is full.
     std::vector<DEXTER_VALUE> values;
+    // How many entries were ever used.
+    size_t filled = 0;
 };
 
 // Keyed writes of one property from a keyframe list. An empty list writes

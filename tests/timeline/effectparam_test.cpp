@@ -1,4 +1,6 @@
+#include "timeline/clsids.h"
 #include "timeline/effectparam.h"
+#include "timeline/hostcomponents.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,17 @@ TEST(TransParam, ClonesAreIndependent)
     transition->styleKeys.push_back(ParamKey<CComBSTR>{false, 0, CComBSTR(u"X")});
     EXPECT_EQ(1u, original.widthKeys.size());
     EXPECT_TRUE(original.styleKeys.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(HostComponents, TheWrittenIdentifierTextNamesTheTablesComponent)
+{
+    CLSID written = GUID_NULL;
+    ASSERT_EQ(S_OK, CLSIDFromString(hostfx::kMultiEffectClsid, &written));
+    EXPECT_EQ(CLSID_MultiEffect, written);
 }
 
 } // namespace
