@@ -25,4 +25,11 @@ inline HRESULT firstGroup(IAMTimeline* timeline, CComPtr<IAMTimelineGroup>& grou
     return node.QueryInterface(&group);
 }
 
+// The first group and a copy of its media type, which the caller frees.
+inline HRESULT firstGroupType(IAMTimeline* timeline, CComPtr<IAMTimelineGroup>& group, AM_MEDIA_TYPE& type)
+{
+    HRESULT hr = firstGroup(timeline, group);
+    return FAILED(hr) ? hr : group->GetMediaType(&type);
+}
+
 } // namespace destl

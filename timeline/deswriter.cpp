@@ -250,11 +250,8 @@ HRESULT SrcClip::writeMediaTimes(IAMTimeline* timeline, IAMTimelineSrc* source, 
         return source->SetMediaTimes(secondsToRefTime(mediaStart), secondsToRefTime(mediaStop));
 
     CComPtr<IAMTimelineGroup> group;
-    HRESULT hr = firstGroup(timeline, group);
-    if (FAILED(hr))
-        return hr;
     AM_MEDIA_TYPE type{};
-    hr = group->GetMediaType(&type);
+    HRESULT hr = firstGroupType(timeline, group, type);
     if (SUCCEEDED(hr) && type.majortype == MEDIATYPE_Video) {
         double frameRate = 0.0;
         hr = group->GetOutputFPS(&frameRate);

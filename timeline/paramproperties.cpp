@@ -10,11 +10,6 @@ namespace {
 
 constexpr size_t kInitialValueCount = 260;
 
-DWORD interpolationOf(bool interpolate)
-{
-    return interpolate ? DEXTERF_INTERPOLATE : DEXTERF_JUMP;
-}
-
 template <class Value>
 bool isSingleDefaultKey(const std::vector<ParamKey<Value>>& keys, const Value& defaultValue)
 {
@@ -68,15 +63,20 @@ ParamProperties::~ParamProperties()
         VariantClear(&values[i].v);
 }
 
-void ParamProperties::startProperty(const std::u16string& propertyName)
+HRESULT ParamProperties::startProperty(const std::u16string& propertyName)
 {
+    if (FAILED(unusable))
+        return unusable;
     flush();
     count = 0;
     name = propertyName;
+    return S_OK;
 }
 
-VARIANT& ParamProperties::appendValue(REFERENCE_TIME time, DWORD interpolation)
+VARIANT* ParamProperties::appendValue(REFERENCE_TIME time, bool interpolate)
 {
+    if (FAILED(unusable))
+        return nullptr;
     if (static_cast<size_t>(count) == values.size())
         values.resize(values.empty() ? kInitialValueCount : values.size() * 2);
     DEXTER_VALUE& entry = values[static_cast<size_t>(count)];
@@ -84,79 +84,71 @@ VARIANT& ParamProperties::appendValue(REFERENCE_TIME time, DWORD interpolation)
     filled = std::max(filled, static_cast<size_t>(count));
     VariantClear(&entry.v);
     entry.rt = time;
-    entry.dwInterp = interpolation;
-    return entry.v;
+    entry.dwInterp = interpolate ? DEXTERF_INTERPOLATE : DEXTERF_JUMP;
+    return &entry.v;
 }
 
 HRESULT ParamProperties::beginString(const std::u16string& propertyName, const OLECHAR* value)
 {
-    if (FAILED(unusable))
-        return unusable;
-    startProperty(propertyName);
-    return addString(0, value, false);
+    HRESULT hr = startProperty(propertyName);
+    return FAILED(hr) ? hr : addString(0, value, false);
 }
 
 HRESULT ParamProperties::beginInt(const std::u16string& propertyName, LONG value)
 {
-    if (FAILED(unusable))
-        return unusable;
-    startProperty(propertyName);
-    return addInt(0, value, false);
+    HRESULT hr = startProperty(propertyName);
+    return FAILED(hr) ? hr : addInt(0, value, false);
 }
 
 HRESULT ParamProperties::beginFloat(const std::u16string& propertyName, float value)
 {
-    if (FAILED(unusable))
-        return unusable;
-    startProperty(propertyName);
-    return addFloat(0, value, false);
+    HRESULT hr = startProperty(propertyName);
+    return FAILED(hr) ? hr : addFloat(0, value, false);
 }
 
 HRESULT ParamProperties::beginDouble(const std::u16string& propertyName, double value)
 {
-    if (FAILED(unusable))
-        return unusable;
-    startProperty(propertyName);
-    return addDouble(0, value, false);
+    HRESULT hr = startProperty(propertyName);
+    return FAILED(hr) ? hr : addDouble(0, value, false);
 }
 
 HRESULT ParamProperties::addString(REFERENCE_TIME time, const OLECHAR* value, bool interpolate)
 {
-    if (FAILED(unusable))
+    VARIANT* v = appendValue(time, interpolate);
+    if (!v)
         return unusable;
-    VARIANT& v = appendValue(time, interpolationOf(interpolate));
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(value);
+    v->vt = VT_BSTR;
+    v->bstrVal = SysAllocString(value);
     return S_OK;
 }
 
 HRESULT ParamProperties::addInt(REFERENCE_TIME time, LONG value, bool interpolate)
 {
-    if (FAILED(unusable))
+    VARIANT* v = appendValue(time, interpolate);
+    if (!v)
         return unusable;
-    VARIANT& v = appendValue(time, interpolationOf(interpolate));
-    v.vt = VT_I4;
-    v.lVal = value;
+    v->vt = VT_I4;
+    v->lVal = value;
     return S_OK;
 }
 
 HRESULT ParamProperties::addFloat(REFERENCE_TIME time, float value, bool interpolate)
 {
-    if (FAILED(unusable))
+    VARIANT* v = appendValue(time, interpolate);
+    if (!v)
         return unusable;
-    VARIANT& v = appendValue(time, interpolationOf(interpolate));
-    v.vt = VT_R4;
-    v.fltVal = value;
+    v->vt = VT_R4;
+    v->fltVal = value;
     return S_OK;
 }
 
 HRESULT ParamProperties::addDouble(REFERENCE_TIME time, double value, bool interpolate)
 {
-    if (FAILED(unusable))
+    VARIANT* v = appendValue(time, interpolate);
+    if (!v)
         return unusable;
-    VARIANT& v = appendValue(time, interpolationOf(interpolate));
-    v.vt = VT_R8;
-    v.dblVal = value;
+    v->vt = VT_R8;
+    v->dblVal = value;
     return S_OK;
 }
 
@@ -226,11 +218,8 @@ HRESULT getOutputFrameSize(IAMTimeline* timeline, int* width, int* height)
     if (!timeline || !width || !height)
         return E_POINTER;
     CComPtr<IAMTimelineGroup> group;
-    HRESULT hr = firstGroup(timeline, group);
-    if (FAILED(hr))
-        return hr;
     AM_MEDIA_TYPE type{};
-    hr = group->GetMediaType(&type);
+    HRESULT hr = firstGroupType(timeline, group, type);
     if (SUCCEEDED(hr)) {
         const VIDEOINFOHEADER* info = videoInfoOf(type);
         if (!type.pbFormat)

@@ -73,10 +73,10 @@ public:
 
 private:
     // Hands over the property under way and starts the next one empty.
-    void startProperty(const std::u16string& propertyName);
+    HRESULT startProperty(const std::u16string& propertyName);
     // The next entry of the property under way, with its time and interpolation
-    // set; the array doubles when it is full.
-    VARIANT& appendValue(REFERENCE_TIME time, DWORD interpolation);
+    // set (the array grows when it is full); null without a setter.
+    VARIANT* appendValue(REFERENCE_TIME time, bool interpolate);
 
     CComPtr<IAMTimelineObj> target;
     CComPtr<IPropertySetter> setter;

@@ -20,7 +20,6 @@ using destl::SrcClip;
 using destl::TimeLine;
 using destl::Track;
 using destl::TransParam;
-using destl::VideoEffect;
 
 KX_VIDEO_FORMAT videoFormat(ULONG width, ULONG height, float frameRate)
 {
@@ -39,15 +38,6 @@ SrcClip videoClip(const char* name, float mediaStart, float mediaStop, float sta
     clip.setKind(destl::kVideoClip);
     clip.setOrder(order);
     return clip;
-}
-
-VideoEffect effectOver(float start, float stop, const destl::EffectParam& param)
-{
-    VideoEffect effect;
-    effect.setStart(start);
-    effect.setStop(stop);
-    effect.setParam(param);
-    return effect;
 }
 
 // One video composition of one track holding the clips.

@@ -26,7 +26,6 @@ using destl::SrcClip;
 using destl::TimeLine;
 using destl::Track;
 using destl::TransParam;
-using destl::VideoEffect;
 
 SrcClip clip(const char* name, int kind, float mediaStart, float mediaStop, float start, float stop, int order,
              int userId = -1)
@@ -36,15 +35,6 @@ SrcClip clip(const char* name, int kind, float mediaStart, float mediaStop, floa
     c.setOrder(order);
     c.setUserId(userId);
     return c;
-}
-
-VideoEffect effectOver(float start, float stop, const destl::EffectParam& param)
-{
-    VideoEffect effect;
-    effect.setStart(start);
-    effect.setStop(stop);
-    effect.setParam(param);
-    return effect;
 }
 
 SrcClip song(const char* name, float mediaStart, float start, float stop, int order, float fadeIn,
@@ -109,26 +99,8 @@ void fillProduction(TimeLine& description)
     description.prepare();
 }
 
-const char* const kPreviewOutline =
-    "group video fps=12 preview=1 buffering=300 default-fps=12\n"
-    "  composite\n"
-    "    track\n"
-    "      clip 0-5 {0CFDD070-581A-11D2-9EE6-006008039E37}\n"
-    "        .Color i0@0\n"
-    "      clip 8-13 user=12 \"b.avi\" media=10-12.5\n"
-    "      effect 0-5 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
-    "        .PixelRadius f1@0\n"
-    "    track\n"
-    "      clip 4-9 user=11 \"a.avi\" media=0-5\n"
-    "      clip 12-17 \"c.avi\" media=0-5\n"
-    "      effect 4-9 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
-    "        .PixelRadius f2@0\n"
-    "      transition 4-5 {16B280C5-EE70-11D1-9066-00C04FD9189D}\n"
-    "      transition 8-9 swap {16B280C5-EE70-11D1-9066-00C04FD9189D}\n"
-    "      transition 12-13 {16B280C5-EE70-11D1-9066-00C04FD9189D}\n"
-    "    effect 0-17 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
-    "      .PixelRadius f0.5@0\n"
-    "group audio fps=12 preview=1 buffering=300 default-fps=12\n"
+// The sound side is the same in both qualities but for its groups' settings.
+const std::string kSound =
     "  composite user=4\n"
     "    track\n"
     "      clip 4-9 \"a.avi\" media=0-5\n"
@@ -149,9 +121,41 @@ const char* const kPreviewOutline =
     "      effect 9-17 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}\n"
     "        .Vol d0@0 d0.5@1~ d0.5@6 d0@8~ d0@9\n";
 
-// The same in full quality: the output rate, no draft, and slow motion for the
-// clip whose medium is half as long as its place.
-const char* const kFullOutline =
+// The second video track: the clips that overlap their predecessor, the
+// transitions turned toward the clip boundaries they meet.
+std::string secondVideoTrack(const char* radius)
+{
+    return std::string("    track\n"
+                       "      clip 4-9 user=11 \"a.avi\" media=0-5\n"
+                       "      clip 12-17 \"c.avi\" media=0-5\n"
+                       "      effect 4-9 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
+                       "        .PixelRadius f") +
+           radius +
+           "@0\n"
+           "      transition 4-5 {16B280C5-EE70-11D1-9066-00C04FD9189D}\n"
+           "      transition 8-9 swap {16B280C5-EE70-11D1-9066-00C04FD9189D}\n"
+           "      transition 12-13 {16B280C5-EE70-11D1-9066-00C04FD9189D}\n";
+}
+
+// A preview halves the blur radius (the draft flag) and writes no slow motion.
+const std::string kPreviewOutline =
+    "group video fps=12 preview=1 buffering=300 default-fps=12\n"
+    "  composite\n"
+    "    track\n"
+    "      clip 0-5 {0CFDD070-581A-11D2-9EE6-006008039E37}\n"
+    "        .Color i0@0\n"
+    "      clip 8-13 user=12 \"b.avi\" media=10-12.5\n"
+    "      effect 0-5 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
+    "        .PixelRadius f1@0\n" +
+    secondVideoTrack("2") +
+    "    effect 0-17 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
+    "      .PixelRadius f0.5@0\n"
+    "group audio fps=12 preview=1 buffering=300 default-fps=12\n" +
+    kSound;
+
+// In full quality the clip whose medium is half as long as its place plays
+// slowed down.
+const std::string kFullOutline =
     "group video fps=25 preview=0 buffering=30 default-fps=25\n"
     "  composite\n"
     "    track\n"
@@ -162,37 +166,12 @@ const char* const kFullOutline =
     "        .EffectType i17@0\n"
     "        .SloMoFactor d2@0\n"
     "      effect 0-5 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
-    "        .PixelRadius f2@0\n"
-    "    track\n"
-    "      clip 4-9 user=11 \"a.avi\" media=0-5\n"
-    "      clip 12-17 \"c.avi\" media=0-5\n"
-    "      effect 4-9 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
-    "        .PixelRadius f4@0\n"
-    "      transition 4-5 {16B280C5-EE70-11D1-9066-00C04FD9189D}\n"
-    "      transition 8-9 swap {16B280C5-EE70-11D1-9066-00C04FD9189D}\n"
-    "      transition 12-13 {16B280C5-EE70-11D1-9066-00C04FD9189D}\n"
+    "        .PixelRadius f2@0\n" +
+    secondVideoTrack("4") +
     "    effect 0-17 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n"
     "      .PixelRadius f1@0\n"
-    "group audio fps=25 preview=0 buffering=30 default-fps=25\n"
-    "  composite user=4\n"
-    "    track\n"
-    "      clip 4-9 \"a.avi\" media=0-5\n"
-    "      clip 12-17 \"c.avi\" media=0-5\n"
-    "      effect 4-17 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}\n"
-    "        .Vol d0@0 d1@0.5~ d1@4.5 d0@5~ d0@8 d1@8.5~ d1@12.5 d0@13~ d0@14\n"
-    "    track\n"
-    "      clip 8-13 \"b.avi\" media=10-12.5\n"
-    "      effect 8-13 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}\n"
-    "        .Vol d0@0 d2@0.5~ d2@4.75 d0@5~ d0@6\n"
-    "  composite user=5\n"
-    "    track\n"
-    "      clip 0-10 \"song1.mp3\" media=0-10\n"
-    "      effect 0-10 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}\n"
-    "        .Vol d0@0 d0.75@1~ d0.75@8 d0@10~ d0@11\n"
-    "    track\n"
-    "      clip 9-17 \"song2.mp3\" media=30-38\n"
-    "      effect 9-17 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}\n"
-    "        .Vol d0@0 d0.5@1~ d0.5@6 d0@8~ d0@9\n";
+    "group audio fps=25 preview=0 buffering=30 default-fps=25\n" +
+    kSound;
 
 // How often the writer calls each method of the editing services.
 struct CallCount {

@@ -1,8 +1,8 @@
-// A clip effect for the timeline tests: the platform's blur with its one
-// property, standing in for the effect kinds of the catalogue.
+// Effects for the timeline tests: the platform's blur with its one property,
+// standing in for the effect kinds of the catalogue, and effect placement.
 #pragma once
 
-#include "timeline/effectparam.h"
+#include "timeline/description.h"
 
 class BlurEffect final : public destl::EffectParam {
 public:
@@ -26,3 +26,12 @@ public:
 private:
     float radius;
 };
+
+inline destl::VideoEffect effectOver(float start, float stop, const destl::EffectParam& param)
+{
+    destl::VideoEffect effect;
+    effect.setStart(start);
+    effect.setStop(stop);
+    effect.setParam(param);
+    return effect;
+}
