@@ -15,7 +15,7 @@ namespace {
 using destl::SrcClip;
 using destl::Track;
 
-struct ClipSpec {
+struct ClipShape {
     float start;
     float stop;
     float rate;
@@ -24,21 +24,21 @@ struct ClipSpec {
     float level;
 };
 
-Track trackOf(int kind, const std::vector<ClipSpec>& specs, double volume = 1.0)
+Track trackOf(int kind, const std::vector<ClipShape>& shapes, double volume = 1.0)
 {
     Track track;
     track.setKind(kind);
     track.setVolume(volume);
     int order = 0;
-    for (const ClipSpec& spec : specs) {
-        SrcClip clip(std::string("sound.wav"), 0, spec.stop - spec.start, spec.start, spec.stop);
+    for (const ClipShape& shape : shapes) {
+        SrcClip clip(std::string("sound.wav"), 0, shape.stop - shape.start, shape.start, shape.stop);
         clip.setOrder(order++);
-        clip.setRate(spec.rate);
-        clip.setFadeInStart(spec.points[0]);
-        clip.setFadeInEnd(spec.points[1]);
-        clip.setFadeOutStart(spec.points[2]);
-        clip.setFadeOutEnd(spec.points[3]);
-        clip.setLevel(spec.level);
+        clip.setRate(shape.rate);
+        clip.setFadeInStart(shape.points[0]);
+        clip.setFadeInEnd(shape.points[1]);
+        clip.setFadeOutStart(shape.points[2]);
+        clip.setFadeOutEnd(shape.points[3]);
+        clip.setLevel(shape.level);
         track.addClip(clip);
     }
     return track;
@@ -74,21 +74,21 @@ std::string keysOf(const Envelope& envelope)
     return keys == std::string::npos ? "" : envelope.text.substr(keys + 5, envelope.text.find('\n', keys) - keys - 5);
 }
 
-ClipSpec sync(float start, float stop, float rate = 1.0f)
+ClipShape sync(float start, float stop, float rate = 1.0f)
 {
-    return ClipSpec{start, stop, rate, {0, 0, 0, 0}, 1.0f};
+    return ClipShape{start, stop, rate, {0, 0, 0, 0}, 1.0f};
 }
 
-ClipSpec enveloped(float start, float stop, float p1, float p2, float p3, float p4, float level)
+ClipShape enveloped(float start, float stop, float p1, float p2, float p3, float p4, float level)
 {
-    return ClipSpec{start, stop, 1.0f, {p1, p2, p3, p4}, level};
+    return ClipShape{start, stop, 1.0f, {p1, p2, p3, p4}, level};
 }
 
 TEST(AudioEnvelope, SyncSoundFadesEachClip)
 {
     struct Case {
         const char* label;
-        std::vector<ClipSpec> clips;
+        std::vector<ClipShape> clips;
         double volume;
         const char* keys;
     } cases[] = {
@@ -117,7 +117,7 @@ TEST(AudioEnvelope, MusicAndSoundEffectsFollowTheirPoints)
     struct Case {
         const char* label;
         int kind;
-        std::vector<ClipSpec> clips;
+        std::vector<ClipShape> clips;
         const char* keys;
     } cases[] = {
         {"four points", destl::kMusicTrack, {enveloped(0, 30, 0, 2, 27, 30, 0.75f)},
