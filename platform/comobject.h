@@ -9,6 +9,18 @@
 // `using AlsoAnswers = InterfaceList<...>;`. Live objects hold the module's lock
 // (DllCanUnloadNow); class factories use ComObjectNoLock, since only
 // LockServer keeps a module loaded for its factories.
+//
+// A class tree that already derives from its interfaces (a shared base
+// implementing them for several final classes) becomes a COM object by wrapping
+// its final class instead:
+//
+//     class StyleBase : public IKXStyle, public IKXMakeStat {
+//         using ComInterfaces = InterfaceList<IKXStyle, IKXMakeStat>;
+//     };
+//     class Orrisdale : public StyleBase { ... };
+//     createComObject<CComObject<Orrisdale>>
+//
+// The first of ComInterfaces is the object's IUnknown.
 #pragma once
 
 #include "platform/servermodule.h"
@@ -20,8 +32,18 @@
 template <class... Interfaces>
 struct InterfaceList {};
 
-template <bool HoldsModuleLock, class Derived, class First, class... Rest>
-class ComObjectBase : public First, public Rest... {
+template <class List>
+struct FirstInterface;
+
+template <class First, class... Rest>
+struct FirstInterface<InterfaceList<First, Rest...>> {
+    using type = First;
+};
+
+// Reference count, QueryInterface over the interface list and the module lock,
+// for a final class Derived that derives from Bases.
+template <bool HoldsModuleLock, class Derived, class Interfaces, class... Bases>
+class ComObjectCore : public Bases... {
 public:
     using AlsoAnswers = InterfaceList<>;
 
@@ -29,8 +51,9 @@ public:
     {
         if (!object)
             return E_POINTER;
-        *object = riid == IID_IUnknown ? static_cast<IUnknown*>(static_cast<First*>(self()))
-                                       : find(riid, InterfaceList<First, Rest...>());
+        using Main = typename FirstInterface<Interfaces>::type;
+        *object = riid == IID_IUnknown ? static_cast<IUnknown*>(static_cast<Main*>(self()))
+                                       : find(riid, Interfaces());
         if (!*object)
             *object = find(riid, typename Derived::AlsoAnswers());
         if (!*object)
@@ -48,16 +71,16 @@ public:
         return left;
     }
 
-    ComObjectBase(const ComObjectBase&) = delete;
-    ComObjectBase& operator=(const ComObjectBase&) = delete;
+    ComObjectCore(const ComObjectCore&) = delete;
+    ComObjectCore& operator=(const ComObjectCore&) = delete;
 
 protected:
-    ComObjectBase()
+    ComObjectCore()
     {
         if constexpr (HoldsModuleLock)
             lockModule();
     }
-    ~ComObjectBase()
+    ~ComObjectCore()
     {
         if constexpr (HoldsModuleLock)
             unlockModule();
@@ -77,8 +100,14 @@ private:
     std::atomic<ULONG> references_{0};
 };
 
+template <bool HoldsModuleLock, class Derived, class... Interfaces>
+using ComObjectBase = ComObjectCore<HoldsModuleLock, Derived, InterfaceList<Interfaces...>, Interfaces...>;
+
 template <class Derived, class... Interfaces>
 using ComObject = ComObjectBase<true, Derived, Interfaces...>;
 
 template <class Derived, class... Interfaces>
 using ComObjectNoLock = ComObjectBase<false, Derived, Interfaces...>;
+
+template <class T>
+class CComObject final : public ComObjectCore<true, CComObject<T>, typename T::ComInterfaces, T> {};

@@ -91,6 +91,72 @@ TEST(ComObject, LivesAsLongAsItsReferencesAndHoldsTheModuleLock)
     EXPECT_EQ(before, moduleLockCount());
 }
 
+// A base that implements two interfaces for every shape class derived from it,
+// and a final class that only adds its own data.
+class PolygonBase : public IComObjectTestPolygon, public IComObjectTestNamed {
+public:
+    using ComInterfaces = InterfaceList<IComObjectTestPolygon, IComObjectTestNamed>;
+
+    HRESULT Sides(LONG* count) override
+    {
+        *count = corners;
+        return S_OK;
+    }
+    HRESULT Corners(LONG* count) override { return Sides(count); }
+    HRESULT Name(const char** name) override
+    {
+        *name = "polygon";
+        return S_OK;
+    }
+
+protected:
+    explicit PolygonBase(LONG cornerCount) : corners(cornerCount) {}
+    virtual ~PolygonBase() = default;
+
+private:
+    LONG corners;
+};
+
+int liveTriangles = 0;
+
+class Triangle : public PolygonBase {
+public:
+    Triangle() : PolygonBase(3) { ++liveTriangles; }
+    ~Triangle() override { --liveTriangles; }
+};
+
+TEST(CComObject, MakesAClassTreeThatDerivesFromItsInterfacesAComObject)
+{
+    const LONG before = moduleLockCount();
+    CComPtr<IComObjectTestNamed> named;
+    ASSERT_EQ(S_OK, createComObject<CComObject<Triangle>>(nullptr, IID_IComObjectTestNamed,
+                                                          reinterpret_cast<void**>(&named)));
+    EXPECT_EQ(1, liveTriangles);
+    EXPECT_EQ(before + 1, moduleLockCount());
+
+    CComQIPtr<IComObjectTestPolygon> polygon(named);
+    ASSERT_TRUE(polygon);
+    LONG corners = 0;
+    polygon->Corners(&corners);
+    EXPECT_EQ(3, corners);
+    CComPtr<IUnknown> fromPolygon;
+    CComPtr<IUnknown> fromNamed;
+    polygon.QueryInterface(&fromPolygon);
+    named.QueryInterface(&fromNamed);
+    EXPECT_EQ(fromPolygon.p, fromNamed.p);
+    EXPECT_EQ(static_cast<IUnknown*>(polygon.p), fromPolygon.p);
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_NOINTERFACE, named->QueryInterface(IID_IComObjectTestShape, &none));
+    EXPECT_EQ(nullptr, none);
+
+    polygon.Release();
+    fromPolygon.Release();
+    fromNamed.Release();
+    named.Release();
+    EXPECT_EQ(0, liveTriangles);
+    EXPECT_EQ(before, moduleLockCount());
+}
+
 TEST(ClassFactory, CreatesInstancesAndRefusesAggregation)
 {
     CComPtr<IClassFactory> factory(new ClassFactory(createComObject<Square>));
