@@ -1,0 +1,16 @@
+// Chooses the footage and the pictures that fill the production's segments.
+#pragma once
+
+namespace constr {
+
+class MediaSelector {
+public:
+    // In [0, 1]; 0 keeps the user's order.
+    void setShuffle(float amount) { shuffle = amount; }
+    float shuffleAmount() const { return shuffle; }
+
+private:
+    float shuffle = 0.0f;
+};
+
+} // namespace constr

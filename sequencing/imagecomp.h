@@ -1,0 +1,8 @@
+// The pan-and-zoom compositor for pictures.
+#pragma once
+
+namespace effects {
+
+class ImageComp {};
+
+} // namespace effects
