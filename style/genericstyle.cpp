@@ -1,0 +1,115 @@
+#include "style/genericstyle.h"
+
+#include "style/progress.h"
+
+namespace style {
+
+GenericStyle::GenericStyle() = default;
+
+GenericStyle::~GenericStyle() = default;
+
+HRESULT GenericStyle::Initialize()
+{
+    workingTimeScale = 0.5;
+    musicLevel = 99.0f;
+    musicLength = 0.0f;
+    workingShuffle = 0.0f;
+
+    cutPointSelector.reset();
+    mediaSelector.reset();
+    transitionSelector.reset();
+    imageComp.reset();
+    flatComp.reset();
+    decayComp.reset();
+    oneOffComp.reset();
+    globalComp.reset();
+    cutPointSelector = std::make_unique<constr::CutPointSelector>();
+    mediaSelector = std::make_unique<constr::MediaSelector>();
+    transitionSelector = std::make_unique<constr::TransitionSelector>();
+    imageComp = std::make_unique<effects::ImageComp>();
+    flatComp = std::make_unique<effects::FlatComp>();
+    decayComp = std::make_unique<effects::DecayComp>();
+    oneOffComp = std::make_unique<effects::OneOffComp>();
+    globalComp = std::make_unique<effects::GlobalComp>();
+
+    applyShuffle(static_cast<float>(shuffleLevel));
+    onInitialize();
+    return S_OK;
+}
+
+// Before the first Initialize there is no media selector; the level is kept
+// for the coming construction all the same.
+void GenericStyle::applyShuffle(float level)
+{
+    // Not above 0, NaN included, is no shuffle.
+    const float clamped = level > 1.0f ? 1.0f : level > 0.0f ? level : 0.0f;
+    if (mediaSelector)
+        mediaSelector->setShuffle(clamped);
+    workingShuffle = clamped;
+}
+
+HRESULT GenericStyle::GetMakeStat(LONG kind, double* value, double* other)
+{
+    if (!value && !other)
+        return E_INVALIDARG;
+    if (value && kind == 1)
+        *value = effectCount;
+    if (value && kind == 2)
+        *value = transitionCount;
+    return E_FAIL;
+}
+
+void GenericStyle::constructProduction(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
+                                       UserPrefFlags* flags, uint32_t* status, destl::TimeLine* description)
+{
+    std::vector<TimeSlot> cutSegments;
+    std::vector<TimeSlot> sourceSelections;
+    EffectParamList jointTransitions;
+    EffectParamList placedEffects;
+    std::vector<FloatPair> effectRanges;
+    std::vector<int> effectClips;
+    buildSequence(music, video, cutSegments, sourceSelections, status, flags, appInfo, placedEffects, effectRanges,
+                  effectClips, jointTransitions);
+    std::vector<MusicSectionRecord> musicSections;
+    reportProgress(75, 100);
+    buildTimeline(appInfo, music, video, cutSegments, sourceSelections, jointTransitions, placedEffects, effectRanges,
+                  effectClips, musicSections, description, flags);
+    reportProgress(80, 100);
+}
+
+// The stages below place nothing yet: a construction makes a production of no
+// segments.
+
+void GenericStyle::buildSequence(MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&, std::vector<TimeSlot>&,
+                                 uint32_t*, UserPrefFlags*, IKXAppInfo*, EffectParamList&, std::vector<FloatPair>&,
+                                 std::vector<int>&, EffectParamList&)
+{
+}
+
+void GenericStyle::selectCutPoints(IKXAppInfo*, MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&,
+                                   std::vector<TimeSlot>&)
+{
+}
+
+void GenericStyle::selectMedia(std::vector<TimeSlot>&, std::vector<TimeSlot>&, double, UserPrefFlags*)
+{
+}
+
+void GenericStyle::selectTransitions(MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&, std::vector<TimeSlot>&,
+                                     EffectParamList&)
+{
+}
+
+void GenericStyle::applyCompositors(IKXAppInfo*, std::vector<TimeSlot>&, std::vector<TimeSlot>&, EffectParamList&,
+                                    EffectParamList&, std::vector<FloatPair>&, std::vector<int>&)
+{
+}
+
+void GenericStyle::buildTimeline(IKXAppInfo*, MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&,
+                                 std::vector<TimeSlot>&, EffectParamList&, EffectParamList&, std::vector<FloatPair>&,
+                                 std::vector<int>&, std::vector<MusicSectionRecord>&, destl::TimeLine*,
+                                 UserPrefFlags*)
+{
+}
+
+} // namespace style

@@ -1,0 +1,93 @@
+// The generic production engine: the stage objects, the working values of a
+// construction and the stage sequence of the production driver.
+#pragma once
+
+#include "selection/cutpointselector.h"
+#include "selection/mediaselector.h"
+#include "selection/transitionselector.h"
+#include "sequencing/compositors.h"
+#include "sequencing/imagecomp.h"
+#include "sequencing/musicsectioncomposer.h"
+#include "style/stylebase.h"
+#include "timeline/timeslot.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace destl {
+class EffectParam;
+}
+
+using EffectParamList = std::vector<boost::shared_ptr<destl::EffectParam>>;
+
+namespace style {
+
+class GenericStyle : public StyleBase {
+public:
+    // Re-creates the stage objects and resets the working values; the style's
+    // parameters and what carries over between constructions stay.
+    HRESULT Initialize() override;
+    // Kind 1: effects, kind 2: transitions of the last construction. E_FAIL
+    // after writing too: callers read the value whatever the result.
+    HRESULT GetMakeStat(LONG kind, double* value, double* other) override;
+
+protected:
+    GenericStyle();
+    ~GenericStyle() override;
+
+    // Clamps to [0, 1] and hands the level to the media selector.
+    void applyShuffle(float level) override;
+    void constructProduction(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video, UserPrefFlags* flags,
+                             uint32_t* status, destl::TimeLine* description) override;
+    virtual void onInitialize() = 0;
+
+    // The stages of a construction. The lists come in empty.
+    virtual void buildSequence(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
+                               std::vector<TimeSlot>& sourceSelections, uint32_t* status, UserPrefFlags* flags,
+                               IKXAppInfo* appInfo, EffectParamList& placedEffects,
+                               std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips,
+                               EffectParamList& jointTransitions);
+    virtual void selectCutPoints(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
+                                 std::vector<TimeSlot>& cutSegments, std::vector<TimeSlot>& sourceSelections);
+    virtual void selectMedia(std::vector<TimeSlot>& cutSegments, std::vector<TimeSlot>& sourceSelections,
+                             double timeScale, UserPrefFlags* flags);
+    virtual void selectTransitions(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
+                                   std::vector<TimeSlot>& sourceSelections, EffectParamList& jointTransitions);
+    virtual void applyCompositors(IKXAppInfo* appInfo, std::vector<TimeSlot>& cutSegments,
+                                  std::vector<TimeSlot>& sourceSelections, EffectParamList& jointTransitions,
+                                  EffectParamList& placedEffects, std::vector<FloatPair>& effectRanges,
+                                  std::vector<int>& effectClips);
+    virtual void buildTimeline(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
+                               std::vector<TimeSlot>& cutSegments, std::vector<TimeSlot>& sourceSelections,
+                               EffectParamList& jointTransitions, EffectParamList& placedEffects,
+                               std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips,
+                               std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description,
+                               UserPrefFlags* flags);
+
+    // Handed to the music data processor when music sections are off.
+    float musicLevel = 99.0f;
+    float musicLength = 0.0f;
+    // The shuffle level of the coming construction, in [0, 1].
+    float workingShuffle = 0.0f;
+    // Of the last construction that reached its make status.
+    int transitionCount = 0;
+    int effectCount = 0;
+    std::unique_ptr<constr::CutPointSelector> cutPointSelector;
+    std::unique_ptr<constr::MediaSelector> mediaSelector;
+    std::unique_ptr<constr::TransitionSelector> transitionSelector;
+    std::unique_ptr<effects::ImageComp> imageComp;
+    std::unique_ptr<effects::FlatComp> flatComp;
+    std::unique_ptr<effects::DecayComp> decayComp;
+    std::unique_ptr<effects::OneOffComp> oneOffComp;
+    std::unique_ptr<effects::GlobalComp> globalComp;
+    bool keepClipSpeed = false;
+    // Seconds one showing of a picture lasts.
+    float pictureDuration = 5.0f;
+    double workingTimeScale = 0.5;
+    // One pass over all the material.
+    float naturalLength = 0.0f;
+};
+
+} // namespace style

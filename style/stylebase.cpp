@@ -1,0 +1,211 @@
+#include "style/stylebase.h"
+
+#include "platform/mmtimer.h"
+#include "platform/module.h"
+#include "selection/dpengine.h"
+#include "style/progress.h"
+#include "style/stringutil.h"
+#include "timeline/description.h"
+
+namespace {
+
+constexpr UINT kProgressPeriodMs = 1000;
+constexpr UINT kProgressResolutionMs = 500;
+constexpr ULONG kSinkCookie = 1;
+
+} // namespace
+
+StyleBase::ModulePath StyleBase::modulePath()
+{
+    const std::string path = moduleFileName(currentModule());
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string file = path.substr(nameStart);
+    return {path.substr(0, nameStart), file.substr(0, file.find_last_of('.'))};
+}
+
+StyleBase::StyleBase()
+{
+    const ModulePath module = modulePath();
+    const StringUtil strings;
+    styleFolder = strings.toWide(module.folder + module.name + "/");
+    internalName = strings.toWide(module.name);
+    // S52606_Orrisdale gives T52606_OrrisdaleText.
+    const std::string textName = module.name.empty() ? "" : "T" + module.name.substr(1);
+    titleTextName = strings.toWide(textName + "Text");
+    creditsTextName = titleTextName;
+}
+
+StyleBase::~StyleBase()
+{
+    if (IKXStyleEvent* sink = exchangeSink(nullptr))
+        sink->Release();
+}
+
+HRESULT StyleBase::UpdateStyleData(IKXAppInfo* pAppInfo)
+{
+    if (!pAppInfo)
+        return E_POINTER;
+    appInfo = pAppInfo;
+    readUserPrefs();
+    updateDurations();
+    return S_OK;
+}
+
+HRESULT StyleBase::GetDurations(float* pMinDur, float* pMaxDur, float* pDefaultDur)
+{
+    if (pMinDur)
+        *pMinDur = minDuration;
+    if (pMaxDur)
+        *pMaxDur = maxDuration;
+    if (pDefaultDur)
+        *pDefaultDur = defaultDuration;
+    return S_OK;
+}
+
+// The timeline argument is not used: the production goes to the host through
+// ProcessVelvraTimeLine.
+HRESULT StyleBase::ConstructVelvra(IKXAppInfo* pAppInfo, IAMTimeline*)
+{
+    if (!pAppInfo)
+        return E_POINTER;
+    timeLine.reset();
+    UpdateStyleData(pAppInfo);
+    const HRESULT prepared = prepareConstruction(pAppInfo);
+    if (FAILED(prepared))
+        return prepared;
+    timeLine = std::make_unique<destl::TimeLine>();
+    return runWithProgressTimer([this] { return buildProduction(); });
+}
+
+// A failed or cancelled construction leaves its partial description held.
+HRESULT StyleBase::buildProduction()
+{
+    try {
+        constructProduction(appInfo, &musicData, &videoData, &prefFlags, &makeStatus, timeLine.get());
+        return S_OK;
+    } catch (const CancelException&) {
+        return S_FALSE;
+    } catch (const InsufficientDiskSpaceError&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT StyleBase::SetTimelineFormat(KX_VIDEO_FORMAT videoFormat, KX_AUDIO_FORMAT audioFormat)
+{
+    if (!timeLine)
+        return E_POINTER;
+    timeLine->setTimelineFormat(videoFormat, audioFormat);
+    return S_OK;
+}
+
+HRESULT StyleBase::ProcessVelvraTimeLine(IKXAppInfo* pAppInfo, IAMTimeline** ppTimeline, LONG* pPreview)
+{
+    if (ppTimeline && *ppTimeline) {
+        (*ppTimeline)->Release();
+        *ppTimeline = nullptr;
+    }
+    if (!pAppInfo || !ppTimeline || !pPreview || !timeLine)
+        return E_POINTER;
+    UpdateStyleData(pAppInfo);
+    const bool preview = *pPreview != 0;
+    return runWithProgressTimer([this, ppTimeline, preview] { return writeTimeline(ppTimeline, preview); });
+}
+
+HRESULT StyleBase::writeTimeline(IAMTimeline** out, bool preview)
+{
+    try {
+        timeLine->buildDES(out, preview);
+        return *out ? S_OK : E_FAIL;
+    } catch (...) {
+        // A failed request hands out no timeline.
+        if (*out)
+            (*out)->Release();
+        *out = nullptr;
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT StyleBase::runWithProgressTimer(const std::function<HRESULT()>& work)
+{
+    const MMRESULT timer = timeSetEvent(kProgressPeriodMs, kProgressResolutionMs, onProgressTimer,
+                                        reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    const HRESULT outcome = work();
+    // Every progress-lock scope of the work has closed: the kill cannot wait on
+    // a callback that waits for the lock.
+    if (timer)
+        timeKillEvent(timer);
+    if (CComPtr<IKXStyleEvent> sink = advisedSink()) {
+        const LONG last = outcome == S_OK ? 100 : 0;
+        sink->Fire(last, last);
+    }
+    return outcome;
+}
+
+void StyleBase::onProgressTimer(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
+{
+    const StyleBase* style = reinterpret_cast<const StyleBase*>(user);
+    if (!style || !style->eventSink.load())
+        return;
+    CComPtr<IKXStyleEvent> sink;
+    int progress = 0;
+    int total = 0;
+    {
+        ProgressLock lock;
+        sink = style->eventSink.load();
+        progress = lock.state().progress;
+        total = lock.state().total;
+    }
+    if (sink)
+        sink->Fire(progress, total);
+}
+
+CComPtr<IKXStyleEvent> StyleBase::advisedSink() const
+{
+    ProgressLock lock;
+    return CComPtr<IKXStyleEvent>(eventSink.load());
+}
+
+IKXStyleEvent* StyleBase::exchangeSink(IKXStyleEvent* sink)
+{
+    ProgressLock lock;
+    return eventSink.exchange(sink);
+}
+
+HRESULT StyleBase::GetPostMakeStatus(_KX_VELVRA_MAKE_STATUS* pKXStat)
+{
+    if (!pKXStat)
+        return E_POINTER;
+    *pKXStat = static_cast<_KX_VELVRA_MAKE_STATUS>(makeStatus);
+    return S_OK;
+}
+
+HRESULT StyleBase::Advise(IKXStyleEvent* sink, ULONG* dwCookie)
+{
+    if (!dwCookie)
+        return E_POINTER;
+    if (sink)
+        sink->AddRef();
+    if (IKXStyleEvent* previous = exchangeSink(sink))
+        previous->Release();
+    *dwCookie = kSinkCookie;
+    return S_OK;
+}
+
+HRESULT StyleBase::UnAdvise(ULONG dwCookie)
+{
+    if (dwCookie != kSinkCookie)
+        return S_OK;
+    if (IKXStyleEvent* previous = exchangeSink(nullptr))
+        previous->Release();
+    return S_OK;
+}
+
+HRESULT StyleBase::CancelConstruction()
+{
+    ProgressLock lock;
+    lock.state().cancel = true;
+    return S_OK;
+}
