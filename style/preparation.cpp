@@ -13,6 +13,17 @@ constexpr double kShuffleNotWritten = -11.0;
 // The host's way of saying "keep the level you have".
 constexpr double kShuffleUnchanged = -1.0;
 
+// Asks the media data for one handle, which the wrapper adopts.
+template <class Host>
+HRESULT adoptHandle(IKXMediaData* mediaData, HRESULT (IKXMediaData::*get)(uintptr_t*), HostRef<Host>& wrapper)
+{
+    uintptr_t handle = 0;
+    const HRESULT hr = (mediaData->*get)(&handle);
+    if (SUCCEEDED(hr))
+        wrapper.reset(hostObject<Host>(handle));
+    return hr;
+}
+
 } // namespace
 
 HRESULT StyleBase::readUserPrefs()
@@ -82,27 +93,21 @@ HRESULT StyleBase::prepareConstruction(IKXAppInfo* info)
 // before it and leaves the style's processors as they were.
 HRESULT StyleBase::adoptDataProcessors(IKXMediaData* mediaData)
 {
-    uintptr_t handle = 0;
-    HRESULT hr = mediaData->GetMusicDPHandle(&handle);
-    if (FAILED(hr))
-        return hr;
     MusicDataRef music;
-    music.reset(hostObject<IMusicData>(handle));
-
-    handle = 0;
-    hr = mediaData->GetVideoDPHandle(&handle);
+    HRESULT hr = adoptHandle(mediaData, &IKXMediaData::GetMusicDPHandle, music);
     if (FAILED(hr))
         return hr;
     VideoDataRef video;
-    video.reset(hostObject<IVideoData>(handle));
-
-    handle = 0;
-    hr = mediaData->GetInterfaceObjectFactory(&handle);
+    hr = adoptHandle(mediaData, &IKXMediaData::GetVideoDPHandle, video);
+    if (FAILED(hr))
+        return hr;
+    uintptr_t factory = 0;
+    hr = mediaData->GetInterfaceObjectFactory(&factory);
     if (FAILED(hr))
         return hr;
     musicData = music;
     videoData = video;
-    setInterfaceFactory(hostObject<IKXInterfaceObjectFactory>(handle));
+    setInterfaceFactory(hostObject<IKXInterfaceObjectFactory>(factory));
     return S_OK;
 }
 

@@ -117,6 +117,7 @@ HRESULT StyleBase::ProcessVelvraTimeLine(IKXAppInfo* pAppInfo, IAMTimeline** ppT
 HRESULT StyleBase::writeTimeline(IAMTimeline** out, bool preview)
 {
     try {
+        // Whatever the writer reports, the host gets the timeline it made.
         timeLine->buildDES(out, preview);
         return *out ? S_OK : E_FAIL;
     } catch (...) {

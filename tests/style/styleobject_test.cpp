@@ -349,6 +349,43 @@ TEST_F(StyleObject, ACancelFromAProgressEventEndsTheConstruction)
     EXPECT_EQ(hostThread, fires.back().thread);
 }
 
+TEST_F(StyleObject, AnUnAdviseFromAProgressEventEndsTheEventsSafely)
+{
+    initializeAndAdvise();
+    const ULONG referencesBefore = referencesOf(host.eventSink()) - 1;
+    const std::thread::id hostThread = std::this_thread::get_id();
+    IKXStyle* requests = s();
+    host.onFire([requests, hostThread](LONG, LONG) {
+        if (std::this_thread::get_id() != hostThread)
+            requests->UnAdvise(1);
+    });
+    style.object->sequenceStage = [this](uint32_t*) {
+        awaitUpTo10s([this] { return !style.object->eventSink.load(); });
+    };
+    EXPECT_EQ(S_OK, construct());
+    const std::vector<FireRecord> fires = host.fires();
+    ASSERT_EQ(1u, fires.size());
+    EXPECT_NE(hostThread, fires.front().thread);
+    EXPECT_EQ(referencesBefore, referencesOf(host.eventSink()));
+}
+
+TEST(StylePlugin, HandsBackEveryHostObjectByTheTimeItUnloads)
+{
+    TestHost host(smallTestProject());
+    {
+        TamblinPlugin plugin;
+        CComPtr<IKXStyle> style = plugin.newStyle();
+        ASSERT_TRUE(style);
+        ULONG cookie = 0;
+        ASSERT_EQ(S_OK, style->Initialize());
+        ASSERT_EQ(S_OK, style->Advise(host.eventSink(), &cookie));
+        ASSERT_EQ(S_OK, style->ConstructVelvra(host.appInfo(), nullptr));
+        ASSERT_EQ(S_OK, style->ConstructVelvra(host.appInfo(), nullptr));
+        style.Release();
+    }
+    EXPECT_THAT(host.teardown(), IsEmpty());
+}
+
 TEST_F(StyleObject, AdviseHoldsOneReferenceToTheOneSink)
 {
     IKXStyleEvent* sink = host.eventSink();

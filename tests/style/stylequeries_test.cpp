@@ -1,45 +1,14 @@
 // What a style says about itself: names and paths from its module's file name,
 // localized texts, capabilities and versions.
 #include "platform/bstr.h"
-#include "platform/serverexports.h"
 #include "platform/widestring.h"
 #include "teststyle.h"
-#include "tests/style/tamblinplugin/tamblin.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <filesystem>
 
 namespace {
-
-// The test plug-in S52601_Tamblin, loaded for one test and unloaded after it.
-class TamblinPlugin {
-public:
-    TamblinPlugin() : module_(dlopen(KX_TAMBLIN_PLUGIN, RTLD_NOW | RTLD_LOCAL)) {}
-    ~TamblinPlugin()
-    {
-        if (module_)
-            dlclose(module_);
-    }
-    TamblinPlugin(const TamblinPlugin&) = delete;
-    TamblinPlugin& operator=(const TamblinPlugin&) = delete;
-
-    CComPtr<IKXStyle> newStyle() const
-    {
-        CComPtr<IKXStyle> style;
-        auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(module_, "DllGetClassObject"));
-        CComPtr<IClassFactory> factory;
-        if (getClassObject &&
-            SUCCEEDED(getClassObject(CLSID_TamblinTestStyle, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
-            factory->CreateInstance(nullptr, IID_IKXStyle, reinterpret_cast<void**>(&style));
-        return style;
-    }
-
-private:
-    void* module_;
-};
 
 std::string pluginFolder()
 {

@@ -5,8 +5,12 @@
 
 #include "host/testhost.h"
 #include "platform/comobject.h"
+#include "platform/serverexports.h"
 #include "style/fullreelstylesbase.h"
 #include "style/progress.h"
+#include "tests/style/tamblinplugin/tamblin.h"
+
+#include <dlfcn.h>
 
 #include <functional>
 
@@ -27,7 +31,7 @@ public:
     using GenericStyle::transitionCount;
     using GenericStyle::workingShuffle;
     using GenericStyle::workingTimeScale;
-    using StyleBase::localizedNames;
+    using StyleBase::eventSink;
     using StyleBase::prefFlags;
     using StyleBase::randomSeed;
     using StyleBase::shuffleLevel;
@@ -56,6 +60,34 @@ struct StyleUnderTest {
 
     CComPtr<IKXStyle> style;
     TestStyle* object = nullptr;
+};
+
+// The test plug-in S52601_Tamblin, a module of its own with its own module-wide
+// state, loaded for one test and unloaded after it.
+class TamblinPlugin {
+public:
+    TamblinPlugin() : module_(dlopen(KX_TAMBLIN_PLUGIN, RTLD_NOW | RTLD_LOCAL)) {}
+    ~TamblinPlugin()
+    {
+        if (module_)
+            dlclose(module_);
+    }
+    TamblinPlugin(const TamblinPlugin&) = delete;
+    TamblinPlugin& operator=(const TamblinPlugin&) = delete;
+
+    CComPtr<IKXStyle> newStyle() const
+    {
+        CComPtr<IKXStyle> style;
+        auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(module_, "DllGetClassObject"));
+        CComPtr<IClassFactory> factory;
+        if (getClassObject &&
+            SUCCEEDED(getClassObject(CLSID_TamblinTestStyle, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+            factory->CreateInstance(nullptr, IID_IKXStyle, reinterpret_cast<void**>(&style));
+        return style;
+    }
+
+private:
+    void* module_;
 };
 
 // The progress record as a module has it when it loads.
