@@ -1,8 +1,19 @@
 #include "platform/builtinclasses.h"
 
+#include "platform/componentcategories.h"
+#include "platform/comptr.h"
 #include "platform/propertysetter.h"
+#include "platform/registry.h"
+#include "platform/serverexports.h"
 #include "platform/timelinemodel.h"
+#include "platform/xmldom.h"
 
+#include <cstring>
+#include <dlfcn.h>
+#include <limits.h>
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,8 +25,75 @@ const std::vector<std::pair<CLSID, ClassCreator>>& builtinClasses()
     static const std::vector<std::pair<CLSID, ClassCreator>> classes = {
         {CLSID_AMTimeline, createTimeline},
         {CLSID_PropertySetter, createPropertySetter},
+        {CLSID_DOMDocument, createDomDocument},
+        {CLSID_StdComponentCategoriesMgr, createComponentCategoriesManager},
     };
     return classes;
+}
+
+// The shared library that CLSID\{clsid}\InprocServer32 names.
+HRESULT inprocServerPath(REFCLSID clsid, std::string& path)
+{
+    const std::string keyPath = "CLSID\\" + guidToText(clsid) + "\\InprocServer32";
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS)
+        return status == ERROR_FILE_NOT_FOUND ? REGDB_E_CLASSNOTREG : REGDB_E_READREGDB;
+    char text[PATH_MAX];
+    DWORD size = sizeof text;
+    DWORD type = REG_NONE;
+    status = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return REGDB_E_CLASSNOTREG;
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return REGDB_E_READREGDB;
+    path.assign(text, strnlen(text, size));
+    return path.empty() ? REGDB_E_CLASSNOTREG : S_OK;
+}
+
+// Servers stay loaded once loaded: objects and factories they made may be
+// anywhere in the process.
+class ServerLibraries {
+public:
+    HRESULT classObjectEntry(const std::string& path, DllGetClassObjectFunction& entry)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto it = loaded_.find(path);
+            if (it != loaded_.end()) {
+                entry = it->second;
+                return S_OK;
+            }
+        }
+        // A relative name would depend on the working folder and the library
+        // search path; only a full path names one file.
+        if (path[0] != '/')
+            return CO_E_DLLNOTFOUND;
+        // Not under the lock: the library's initialisation may create objects.
+        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return CO_E_DLLNOTFOUND;
+        void* symbol = dlsym(library, "DllGetClassObject");
+        if (!symbol) {
+            dlclose(library);
+            return CO_E_ERRORINDLL;
+        }
+        entry = reinterpret_cast<DllGetClassObjectFunction>(symbol);
+        std::lock_guard<std::mutex> guard(lock_);
+        loaded_.emplace(path, entry);
+        return S_OK;
+    }
+
+private:
+    std::mutex lock_;
+    std::map<std::string, DllGetClassObjectFunction> loaded_;
+};
+
+ServerLibraries& serverLibraries()
+{
+    static ServerLibraries libraries;
+    return libraries;
 }
 
 } // namespace
@@ -28,7 +106,17 @@ ClassCreator findBuiltinClass(REFCLSID clsid)
     return {};
 }
 
-HRESULT createFromInprocServer(REFCLSID, IUnknown*, REFIID, void**)
+HRESULT createFromInprocServer(REFCLSID clsid, IUnknown* outer, REFIID riid, void** object)
 {
-    return REGDB_E_CLASSNOTREG;
+    std::string path;
+    DllGetClassObjectFunction getClassObject = nullptr;
+    CComPtr<IClassFactory> factory;
+    HRESULT hr = inprocServerPath(clsid, path);
+    if (SUCCEEDED(hr))
+        hr = serverLibraries().classObjectEntry(path, getClassObject);
+    if (SUCCEEDED(hr))
+        hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (SUCCEEDED(hr))
+        hr = factory ? factory->CreateInstance(outer, riid, object) : CO_E_ERRORINDLL;
+    return hr;
 }

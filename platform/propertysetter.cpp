@@ -2,10 +2,10 @@
 
 #include "platform/bstr.h"
 #include "platform/combase.h"
+#include "platform/comobject.h"
 #include "platform/timelinefailure.h"
 #include "platform/widestring.h"
 
-#include <atomic>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -54,28 +54,8 @@ void freeProps(LONG count, DEXTER_PARAM* params, DEXTER_VALUE* values)
     CoTaskMemFree(values);
 }
 
-class PropertySetter final : public IPropertySetter {
+class PropertySetter final : public ComObject<PropertySetter, IPropertySetter> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IPropertySetter)
-            return E_NOINTERFACE;
-        *object = static_cast<IPropertySetter*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT AddProp(DEXTER_PARAM param, DEXTER_VALUE* values) override
     {
         if (HRESULT hr = injectedTimelineFailure("AddProp", 0))
@@ -166,7 +146,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> refs_{0};
     std::vector<Property> properties_;
 };
 

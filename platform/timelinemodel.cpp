@@ -2,6 +2,7 @@
 
 #include "platform/bstr.h"
 #include "platform/combase.h"
+#include "platform/comobject.h"
 #include "platform/comptr.h"
 #include "platform/timelinefailure.h"
 #include "platform/widestring.h"
@@ -157,23 +158,12 @@ public:
     // IAMTimelineObj
     HRESULT GetStartStop(REFERENCE_TIME* start, REFERENCE_TIME* stop) override
     {
-        if (HRESULT hr = injected("GetStartStop"))
-            return hr;
-        if (!start || !stop)
-            return E_POINTER;
-        *start = spanStart();
-        *stop = spanStop();
-        return S_OK;
+        return readBack("GetStartStop", start, stop, spanStart(), spanStop());
     }
     HRESULT GetStartStop2(REFTIME* start, REFTIME* stop) override
     {
-        if (HRESULT hr = injected("GetStartStop2"))
-            return hr;
-        if (!start || !stop)
-            return E_POINTER;
-        *start = static_cast<double>(spanStart()) / kTicksPerSecond;
-        *stop = static_cast<double>(spanStop()) / kTicksPerSecond;
-        return S_OK;
+        return readBack("GetStartStop2", start, stop, static_cast<double>(spanStart()) / kTicksPerSecond,
+                        static_cast<double>(spanStop()) / kTicksPerSecond);
     }
     HRESULT SetStartStop(REFERENCE_TIME start, REFERENCE_TIME stop) override
     {
@@ -191,31 +181,9 @@ public:
             return E_INVALIDARG;
         return setSpan(startTicks, stopTicks);
     }
-    HRESULT GetTimelineType(TIMELINE_MAJOR_TYPE* type) override
-    {
-        if (HRESULT hr = injected("GetTimelineType"))
-            return hr;
-        if (!type)
-            return E_POINTER;
-        *type = type_;
-        return S_OK;
-    }
-    HRESULT GetSubObjectGUID(GUID* clsid) override
-    {
-        if (HRESULT hr = injected("GetSubObjectGUID"))
-            return hr;
-        if (!clsid)
-            return E_POINTER;
-        *clsid = subObject_;
-        return S_OK;
-    }
-    HRESULT SetSubObjectGUID(GUID clsid) override
-    {
-        if (HRESULT hr = injected("SetSubObjectGUID"))
-            return hr;
-        subObject_ = clsid;
-        return S_OK;
-    }
+    HRESULT GetTimelineType(TIMELINE_MAJOR_TYPE* type) override { return readBack("GetTimelineType", type, type_); }
+    HRESULT GetSubObjectGUID(GUID* clsid) override { return readBack("GetSubObjectGUID", clsid, subObject_); }
+    HRESULT SetSubObjectGUID(GUID clsid) override { return store("SetSubObjectGUID", subObject_, clsid); }
     HRESULT SetSubObjectGUIDB(BSTR clsidText) override
     {
         if (HRESULT hr = injected("SetSubObjectGUIDB"))
@@ -227,22 +195,8 @@ public:
         subObject_ = parsed;
         return S_OK;
     }
-    HRESULT GetUserID(LONG* id) override
-    {
-        if (HRESULT hr = injected("GetUserID"))
-            return hr;
-        if (!id)
-            return E_POINTER;
-        *id = userId_;
-        return S_OK;
-    }
-    HRESULT SetUserID(LONG id) override
-    {
-        if (HRESULT hr = injected("SetUserID"))
-            return hr;
-        userId_ = id;
-        return S_OK;
-    }
+    HRESULT GetUserID(LONG* id) override { return readBack("GetUserID", id, userId_); }
+    HRESULT SetUserID(LONG id) override { return store("SetUserID", userId_, id); }
     HRESULT GetPropertySetter(IPropertySetter** setter) override
     {
         if (HRESULT hr = clearOut(setter))
@@ -255,10 +209,7 @@ public:
     }
     HRESULT SetPropertySetter(IPropertySetter* setter) override
     {
-        if (HRESULT hr = injected("SetPropertySetter"))
-            return hr;
-        setter_ = setter;
-        return S_OK;
+        return store("SetPropertySetter", setter_, CComPtr<IPropertySetter>(setter));
     }
 
     // IAMTimelineGroup
@@ -291,31 +242,9 @@ public:
         group_->outputFps = fps;
         return S_OK;
     }
-    HRESULT GetOutputFPS(double* fps) override
-    {
-        if (HRESULT hr = injected("GetOutputFPS"))
-            return hr;
-        if (!fps)
-            return E_POINTER;
-        *fps = group_->outputFps;
-        return S_OK;
-    }
-    HRESULT SetPreviewMode(BOOL preview) override
-    {
-        if (HRESULT hr = injected("SetPreviewMode"))
-            return hr;
-        group_->preview = preview;
-        return S_OK;
-    }
-    HRESULT GetPreviewMode(BOOL* preview) override
-    {
-        if (HRESULT hr = injected("GetPreviewMode"))
-            return hr;
-        if (!preview)
-            return E_POINTER;
-        *preview = group_->preview;
-        return S_OK;
-    }
+    HRESULT GetOutputFPS(double* fps) override { return readBack("GetOutputFPS", fps, group_->outputFps); }
+    HRESULT SetPreviewMode(BOOL preview) override { return store("SetPreviewMode", group_->preview, preview); }
+    HRESULT GetPreviewMode(BOOL* preview) override { return readBack("GetPreviewMode", preview, group_->preview); }
     HRESULT SetOutputBuffering(int frames) override
     {
         if (HRESULT hr = injected("SetOutputBuffering"))
@@ -327,12 +256,7 @@ public:
     }
     HRESULT GetOutputBuffering(int* frames) override
     {
-        if (HRESULT hr = injected("GetOutputBuffering"))
-            return hr;
-        if (!frames)
-            return E_POINTER;
-        *frames = group_->buffering;
-        return S_OK;
+        return readBack("GetOutputBuffering", frames, group_->buffering);
     }
 
     // IAMTimelineComp
@@ -349,12 +273,7 @@ public:
         insertBefore(layers_, node, priority);
         return S_OK;
     }
-    HRESULT VTrackGetCount(LONG* count) override
-    {
-        if (HRESULT hr = injected("VTrackGetCount"))
-            return hr;
-        return countOf(layers_, count);
-    }
+    HRESULT VTrackGetCount(LONG* count) override { return countOf("VTrackGetCount", layers_, count); }
     HRESULT GetNextVTrack(IAMTimelineObj* current, IAMTimelineObj** next) override
     {
         if (HRESULT hr = clearOut(next))
@@ -401,33 +320,18 @@ public:
                 found = candidate;
             return found == nullptr;
         });
-        if (!found)
-            return E_INVALIDARG;
-        *layer = found->obj();
-        found->AddRef();
-        return S_OK;
+        return found ? handOut(found, layer) : E_INVALIDARG;
     }
 
     // IAMTimelineTrack
     HRESULT SrcAdd(IAMTimelineObj* source) override
     {
-        if (HRESULT hr = injected("SrcAdd"))
-            return hr;
-        return appendChild(sources_, source, TIMELINE_MAJOR_TYPE_SOURCE);
+        return appendChild("SrcAdd", sources_, source, TIMELINE_MAJOR_TYPE_SOURCE);
     }
-    HRESULT GetSourcesCount(LONG* count) override
-    {
-        if (HRESULT hr = injected("GetSourcesCount"))
-            return hr;
-        return countOf(sources_, count);
-    }
+    HRESULT GetSourcesCount(LONG* count) override { return countOf("GetSourcesCount", sources_, count); }
     HRESULT GetSource(LONG index, IAMTimelineObj** source) override
     {
-        if (HRESULT hr = clearOut(source))
-            return hr;
-        if (HRESULT hr = injected("GetSource"))
-            return hr;
-        return handOutAt(sources_, index, source);
+        return childAt("GetSource", sources_, index, source);
     }
 
     // IAMTimelineSrc
@@ -457,13 +361,7 @@ public:
     }
     HRESULT GetMediaTimes(REFERENCE_TIME* start, REFERENCE_TIME* stop) override
     {
-        if (HRESULT hr = injected("GetMediaTimes"))
-            return hr;
-        if (!start || !stop)
-            return E_POINTER;
-        *start = mediaStart_;
-        *stop = mediaStop_;
-        return S_OK;
+        return readBack("GetMediaTimes", start, stop, mediaStart_, mediaStop_);
     }
 
     // IAMTimelineEffectable
@@ -480,19 +378,10 @@ public:
         insertBefore(effects_, node, priority);
         return S_OK;
     }
-    HRESULT EffectGetCount(LONG* count) override
-    {
-        if (HRESULT hr = injected("EffectGetCount"))
-            return hr;
-        return countOf(effects_, count);
-    }
+    HRESULT EffectGetCount(LONG* count) override { return countOf("EffectGetCount", effects_, count); }
     HRESULT GetEffect(IAMTimelineObj** effect, LONG index) override
     {
-        if (HRESULT hr = clearOut(effect))
-            return hr;
-        if (HRESULT hr = injected("GetEffect"))
-            return hr;
-        return handOutAt(effects_, index, effect);
+        return childAt("GetEffect", effects_, index, effect);
     }
     HRESULT GetEffectPriority(LONG* priority, LONG index) override
     {
@@ -509,45 +398,55 @@ public:
     // IAMTimelineTransable
     HRESULT TransAdd(IAMTimelineObj* transition) override
     {
-        if (HRESULT hr = injected("TransAdd"))
-            return hr;
-        return appendChild(transitions_, transition, TIMELINE_MAJOR_TYPE_TRANSITION);
+        return appendChild("TransAdd", transitions_, transition, TIMELINE_MAJOR_TYPE_TRANSITION);
     }
-    HRESULT TransGetCount(LONG* count) override
-    {
-        if (HRESULT hr = injected("TransGetCount"))
-            return hr;
-        return countOf(transitions_, count);
-    }
+    HRESULT TransGetCount(LONG* count) override { return countOf("TransGetCount", transitions_, count); }
     HRESULT GetTransition(IAMTimelineObj** transition, LONG index) override
     {
-        if (HRESULT hr = clearOut(transition))
-            return hr;
-        if (HRESULT hr = injected("GetTransition"))
-            return hr;
-        return handOutAt(transitions_, index, transition);
+        return childAt("GetTransition", transitions_, index, transition);
     }
 
     // IAMTimelineTrans
-    HRESULT SetSwapInputs(BOOL swap) override
-    {
-        if (HRESULT hr = injected("SetSwapInputs"))
-            return hr;
-        swap_ = swap;
-        return S_OK;
-    }
-    HRESULT GetSwapInputs(BOOL* swap) override
-    {
-        if (HRESULT hr = injected("GetSwapInputs"))
-            return hr;
-        if (!swap)
-            return E_POINTER;
-        *swap = swap_;
-        return S_OK;
-    }
+    HRESULT SetSwapInputs(BOOL swap) override { return store("SetSwapInputs", swap_, swap); }
+    HRESULT GetSwapInputs(BOOL* swap) override { return readBack("GetSwapInputs", swap, swap_); }
 
 private:
     HRESULT injected(const char* method) const { return injectedTimelineFailure(method, type_); }
+
+    // The common shapes of a call: hand values out, or store one.
+    template <class T>
+    HRESULT readBack(const char* method, T* out, const T& value) const
+    {
+        if (HRESULT hr = injected(method))
+            return hr;
+        if (!out)
+            return E_POINTER;
+        *out = value;
+        return S_OK;
+    }
+    template <class T>
+    HRESULT readBack(const char* method, T* first, T* second, const T& firstValue, const T& secondValue) const
+    {
+        if (HRESULT hr = injected(method))
+            return hr;
+        if (!first || !second)
+            return E_POINTER;
+        *first = firstValue;
+        *second = secondValue;
+        return S_OK;
+    }
+    template <class T>
+    HRESULT store(const char* method, T& field, const T& value)
+    {
+        if (HRESULT hr = injected(method))
+            return hr;
+        field = value;
+        return S_OK;
+    }
+    HRESULT countOf(const char* method, const NodeList& list, LONG* count) const
+    {
+        return readBack(method, count, static_cast<LONG>(list.size()));
+    }
 
     void* interfaceFor(REFIID riid)
     {
@@ -619,8 +518,10 @@ private:
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), NodeRef(node));
         node->attachTo(this);
     }
-    HRESULT appendChild(NodeList& list, IAMTimelineObj* child, TIMELINE_MAJOR_TYPE type)
+    HRESULT appendChild(const char* method, NodeList& list, IAMTimelineObj* child, TIMELINE_MAJOR_TYPE type)
     {
+        if (HRESULT hr = injected(method))
+            return hr;
         TimelineNode* node = nullptr;
         if (HRESULT hr = acceptChild(child, node))
             return hr;
@@ -654,21 +555,18 @@ private:
         }
         return true;
     }
-    static HRESULT countOf(const NodeList& list, LONG* count)
-    {
-        if (!count)
-            return E_POINTER;
-        *count = static_cast<LONG>(list.size());
-        return S_OK;
-    }
-    static HRESULT handOut(const NodeRef& node, IAMTimelineObj** out)
+    static HRESULT handOut(TimelineNode* node, IAMTimelineObj** out)
     {
         *out = node->obj();
         node->AddRef();
         return S_OK;
     }
-    static HRESULT handOutAt(const NodeList& list, LONG index, IAMTimelineObj** out)
+    HRESULT childAt(const char* method, const NodeList& list, LONG index, IAMTimelineObj** out) const
     {
+        if (HRESULT hr = clearOut(out))
+            return hr;
+        if (HRESULT hr = injected(method))
+            return hr;
         if (index < 0 || static_cast<size_t>(index) >= list.size())
             return E_INVALIDARG;
         return handOut(list[index], out);
@@ -716,31 +614,12 @@ HRESULT TimelineNode::acceptChild(IAMTimelineObj* child, TimelineNode*& node)
     return node && !node->inserted_ ? S_OK : E_INVALIDARG;
 }
 
-class Timeline final : public IAMTimeline {
+class Timeline final : public ComObject<Timeline, IAMTimeline> {
 public:
     ~Timeline()
     {
         for (NodeRef& group : groups_)
             group->detach();
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (HRESULT hr = clearOut(object))
-            return hr;
-        if (riid != IID_IUnknown && riid != IID_IAMTimeline)
-            return E_NOINTERFACE;
-        *object = static_cast<IAMTimeline*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT CreateEmptyNode(IAMTimelineObj** node, TIMELINE_MAJOR_TYPE type) override
@@ -810,7 +689,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{0};
     NodeList groups_;
     double defaultFps_ = kDefaultFps;
 };

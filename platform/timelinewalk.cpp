@@ -199,55 +199,57 @@ private:
             return hr;
         return walkTransitions(node, record.transitionCount);
     }
+
     HRESULT walkLayers(IAMTimelineObj* node, LONG count)
     {
-        CComQIPtr<IAMTimelineComp> comp(node);
-        CComPtr<IAMTimelineObj> layer;
-        for (LONG i = 0; i < count; ++i) {
-            CComPtr<IAMTimelineObj> next;
-            if (HRESULT hr = comp->GetNextVTrack(layer, &next); hr != S_OK)
-                return FAILED(hr) ? hr : E_UNEXPECTED;
-            layer = next;
-            if (HRESULT hr = walkNode(layer, i, -1); FAILED(hr))
-                return hr;
-        }
-        return S_OK;
+        CComPtr<IAMTimelineObj> previous;
+        return walkList<IAMTimelineComp>(
+            node, count, [&](IAMTimelineComp* comp, LONG, IAMTimelineObj** layer, LONG&) {
+                HRESULT hr = comp->GetNextVTrack(previous, layer);
+                previous = *layer;
+                return hr == S_FALSE ? E_UNEXPECTED : hr;  // fewer layers than counted
+            });
     }
     HRESULT walkSources(IAMTimelineObj* node, LONG count)
     {
-        CComQIPtr<IAMTimelineTrack> track(node);
-        for (LONG i = 0; i < count; ++i) {
-            CComPtr<IAMTimelineObj> source;
-            if (HRESULT hr = track->GetSource(i, &source); FAILED(hr))
-                return hr;
-            if (HRESULT hr = walkNode(source, i, -1); FAILED(hr))
-                return hr;
-        }
-        return S_OK;
+        return walkList<IAMTimelineTrack>(
+            node, count, [](IAMTimelineTrack* track, LONG i, IAMTimelineObj** source, LONG&) {
+                return track->GetSource(i, source);
+            });
     }
     HRESULT walkEffects(IAMTimelineObj* node, LONG count)
     {
-        CComQIPtr<IAMTimelineEffectable> effectable(node);
-        for (LONG i = 0; i < count; ++i) {
-            CComPtr<IAMTimelineObj> effect;
-            LONG priority = -1;
-            if (HRESULT hr = effectable->GetEffect(&effect, i); FAILED(hr))
-                return hr;
-            if (HRESULT hr = effectable->GetEffectPriority(&priority, i); FAILED(hr))
-                return hr;
-            if (HRESULT hr = walkNode(effect, i, priority); FAILED(hr))
-                return hr;
-        }
-        return S_OK;
+        return walkList<IAMTimelineEffectable>(
+            node, count, [](IAMTimelineEffectable* effects, LONG i, IAMTimelineObj** effect, LONG& priority) {
+                HRESULT hr = effects->GetEffect(effect, i);
+                return FAILED(hr) ? hr : effects->GetEffectPriority(&priority, i);
+            });
     }
     HRESULT walkTransitions(IAMTimelineObj* node, LONG count)
     {
-        CComQIPtr<IAMTimelineTransable> transable(node);
+        return walkList<IAMTimelineTransable>(
+            node, count, [](IAMTimelineTransable* transitions, LONG i, IAMTimelineObj** transition, LONG&) {
+                return transitions->GetTransition(transition, i);
+            });
+    }
+
+    // Walks the `count` children that `get` hands out through the node's List interface.
+    template <class List, class Get>
+    HRESULT walkList(IAMTimelineObj* node, LONG count, Get&& get)
+    {
+        if (count == 0)
+            return S_OK;
+        CComQIPtr<List> list(node);
+        if (!list)
+            return E_NOINTERFACE;
         for (LONG i = 0; i < count; ++i) {
-            CComPtr<IAMTimelineObj> transition;
-            if (HRESULT hr = transable->GetTransition(&transition, i); FAILED(hr))
+            CComPtr<IAMTimelineObj> child;
+            LONG priority = -1;
+            if (HRESULT hr = get(list.p, i, &child, priority); FAILED(hr))
                 return hr;
-            if (HRESULT hr = walkNode(transition, i, -1); FAILED(hr))
+            if (!child)
+                return E_POINTER;
+            if (HRESULT hr = walkNode(child, i, priority); FAILED(hr))
                 return hr;
         }
         return S_OK;

@@ -11,34 +11,18 @@ namespace {
 
 constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
+const std::pair<char, const char*> kEscapes[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\t', "&#9;"}, {'\n', "&#10;"}, {'\r', "&#13;"},
+};
+
 // Appends the character at text[i] that needs care; returns the position after it.
 size_t appendSpecial(std::string& out, const std::string& text, size_t i)
 {
-    switch (text[i]) {
-    case '&':
-        out += "&amp;";
-        return i + 1;
-    case '<':
-        out += "&lt;";
-        return i + 1;
-    case '>':
-        out += "&gt;";
-        return i + 1;
-    case '"':
-        out += "&quot;";
-        return i + 1;
-    case '\t':
-        out += "&#9;";
-        return i + 1;
-    case '\n':
-        out += "&#10;";
-        return i + 1;
-    case '\r':
-        out += "&#13;";
-        return i + 1;
-    default:
-        break;
-    }
+    for (const auto& [c, escape] : kEscapes)
+        if (text[i] == c) {
+            out += escape;
+            return i + 1;
+        }
     if (static_cast<unsigned char>(text[i]) < 0x20) {
         out += kReplacement;
         return i + 1;

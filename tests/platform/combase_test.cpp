@@ -13,6 +13,7 @@ int liveObjects = 0;
 class Counted final : public IUnknown {
 public:
     Counted() { ++liveObjects; }
+    ~Counted() { --liveObjects; }
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
         if (riid != IID_IUnknown) {
@@ -27,10 +28,8 @@ public:
     ULONG Release() override
     {
         ULONG left = --refs_;
-        if (left == 0) {
-            --liveObjects;
+        if (left == 0)
             delete this;
-        }
         return left;
     }
 

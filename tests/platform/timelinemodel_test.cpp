@@ -399,13 +399,15 @@ TEST(TimelineModel, SubObjectTextParsesInAnyCaseAndBadTextChangesNothing)
     GUID clsid{};
     EXPECT_EQ(S_OK, effect->GetSubObjectGUID(&clsid));
     EXPECT_EQ(GUID_NULL, clsid);
-    for (const char16_t* text : {u"{AA478751-468A-41ab-9D97-263B6580FE8C}", u"{aa478751-468a-41ab-9d97-263b6580fe8c}"}) {
+    for (const char16_t* text :
+         {u"{AA478751-468A-41ab-9D97-263B6580FE8C}", u"{aa478751-468a-41ab-9d97-263b6580fe8c}"}) {
         EXPECT_EQ(S_OK, effect->SetSubObjectGUID(CLSID_AudMixer));
         EXPECT_EQ(S_OK, effect->SetSubObjectGUIDB(CComBSTR(text)));
         EXPECT_EQ(S_OK, effect->GetSubObjectGUID(&clsid));
         EXPECT_EQ(multiPurpose, clsid);
     }
-    for (const char16_t* bad : {u"", u"AA478751-468A-41ab-9D97-263B6580FE8C", u"{AA478751-468A-41ab-9D97-263B6580FE8}"}) {
+    for (const char16_t* bad :
+         {u"", u"AA478751-468A-41ab-9D97-263B6580FE8C", u"{AA478751-468A-41ab-9D97-263B6580FE8}"}) {
         EXPECT_TRUE(FAILED(effect->SetSubObjectGUIDB(CComBSTR(bad))));
         EXPECT_EQ(S_OK, effect->GetSubObjectGUID(&clsid));
         EXPECT_EQ(multiPurpose, clsid);

@@ -50,11 +50,18 @@ inline CComPtr<IAMTimelineObj> addGroup(IAMTimeline* timeline)
     return group;
 }
 
+inline CComPtr<IAMTimelineObj> timedNode(IAMTimeline* timeline, TIMELINE_MAJOR_TYPE type, REFERENCE_TIME start,
+                                         REFERENCE_TIME stop)
+{
+    CComPtr<IAMTimelineObj> node = newNode(timeline, type);
+    EXPECT_EQ(S_OK, node->SetStartStop(start, stop));
+    return node;
+}
+
 inline CComPtr<IAMTimelineObj> addSource(IAMTimeline* timeline, IUnknown* track, REFERENCE_TIME start,
                                          REFERENCE_TIME stop)
 {
-    CComPtr<IAMTimelineObj> source = newNode(timeline, TIMELINE_MAJOR_TYPE_SOURCE);
-    EXPECT_EQ(S_OK, source->SetStartStop(start, stop));
+    CComPtr<IAMTimelineObj> source = timedNode(timeline, TIMELINE_MAJOR_TYPE_SOURCE, start, stop);
     EXPECT_EQ(S_OK, CComQIPtr<IAMTimelineTrack>(track)->SrcAdd(source));
     return source;
 }
@@ -62,8 +69,7 @@ inline CComPtr<IAMTimelineObj> addSource(IAMTimeline* timeline, IUnknown* track,
 inline CComPtr<IAMTimelineObj> addEffect(IAMTimeline* timeline, IUnknown* parent, REFERENCE_TIME start,
                                          REFERENCE_TIME stop, LONG priority = -1)
 {
-    CComPtr<IAMTimelineObj> effect = newNode(timeline, TIMELINE_MAJOR_TYPE_EFFECT);
-    EXPECT_EQ(S_OK, effect->SetStartStop(start, stop));
+    CComPtr<IAMTimelineObj> effect = timedNode(timeline, TIMELINE_MAJOR_TYPE_EFFECT, start, stop);
     EXPECT_EQ(S_OK, CComQIPtr<IAMTimelineEffectable>(parent)->EffectInsBefore(effect, priority));
     return effect;
 }
@@ -71,8 +77,7 @@ inline CComPtr<IAMTimelineObj> addEffect(IAMTimeline* timeline, IUnknown* parent
 inline CComPtr<IAMTimelineObj> addTransition(IAMTimeline* timeline, IUnknown* parent, REFERENCE_TIME start,
                                              REFERENCE_TIME stop)
 {
-    CComPtr<IAMTimelineObj> transition = newNode(timeline, TIMELINE_MAJOR_TYPE_TRANSITION);
-    EXPECT_EQ(S_OK, transition->SetStartStop(start, stop));
+    CComPtr<IAMTimelineObj> transition = timedNode(timeline, TIMELINE_MAJOR_TYPE_TRANSITION, start, stop);
     EXPECT_EQ(S_OK, CComQIPtr<IAMTimelineTransable>(parent)->TransAdd(transition));
     return transition;
 }
@@ -138,7 +143,9 @@ inline void setCdAudio(IUnknown* group)
     setMediaType(group, MEDIATYPE_Audio, MEDIASUBTYPE_PCM, FORMAT_WaveFormatEx, &wave, sizeof(wave));
 }
 
-inline void attachProperties(IAMTimelineObj* node, const std::vector<std::pair<const char16_t*, std::vector<DEXTER_VALUE>>>& properties)
+using PropertyList = std::vector<std::pair<const char16_t*, std::vector<DEXTER_VALUE>>>;
+
+inline void attachProperties(IAMTimelineObj* node, const PropertyList& properties)
 {
     CComPtr<IPropertySetter> setter = newSetter();
     for (const auto& [name, values] : properties)

@@ -1,0 +1,15 @@
+#include "style/stringutil.h"
+
+#include "platform/codepage.h"
+
+StringUtil::StringUtil() : codePage(static_cast<UINT>(_getmbcp())) {}
+
+std::u16string StringUtil::toWide(const std::string& text) const
+{
+    return codePageToWide(codePage, text);
+}
+
+std::string StringUtil::toNarrow(const std::u16string& text) const
+{
+    return wideToCodePage(codePage, text);
+}

@@ -1,0 +1,19 @@
+// The one class of the test plug-in, as its users see it.
+#pragma once
+
+#include "platform/unknown.h"
+#include "platform/wintypes.h"
+
+struct ITestComponent : IUnknown {
+    // Path of the module whose code made the object.
+    virtual HRESULT GetModulePath(BSTR* path) = 0;
+    // The next value of a counter the module keeps once.
+    virtual HRESULT NextCount(LONG* value) = 0;
+};
+KX_DEFINE_IID(ITestComponent, 0x5E1A7C21, 0x3B0D, 0x4F6E, 0x9A, 0x41, 0x2C, 0x7D, 0x10, 0x55, 0xE3, 0x01);
+
+inline constexpr CLSID CLSID_TestComponent{
+    0x5E1A7C22, 0x3B0D, 0x4F6E, {0x9A, 0x41, 0x2C, 0x7D, 0x10, 0x55, 0xE3, 0x02}};
+inline constexpr GUID LIBID_TestPlugin{0x5E1A7C23, 0x3B0D, 0x4F6E, {0x9A, 0x41, 0x2C, 0x7D, 0x10, 0x55, 0xE3, 0x03}};
+inline constexpr CATID CATID_TestComponents{
+    0x5E1A7C24, 0x3B0D, 0x4F6E, {0x9A, 0x41, 0x2C, 0x7D, 0x10, 0x55, 0xE3, 0x04}};

@@ -1,0 +1,568 @@
+#include "platform/xmldom.h"
+
+#include "platform/bstr.h"
+#include "platform/combase.h"
+#include "platform/comptr.h"
+#include "platform/widestring.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDescription = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- about this description -->
+<textstyle>
+  <durations dissolve=" 1.5 " total=""/>
+  <text>
+    <!-- parameters of the text effect -->
+    <param name="a" value="1"/>
+    <anim type="fadein"/>
+    <param name="b">  inner text  </param>
+  </text>
+</textstyle>
+)";
+
+CComPtr<IXMLDOMDocument> newDocument()
+{
+    CComPtr<IXMLDOMDocument> document;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                     reinterpret_cast<void**>(&document)));
+    return document;
+}
+
+HRESULT loadFile(IXMLDOMDocument* document, const std::string& path, VARIANT_BOOL* success)
+{
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocString(utf8ToWide(path).c_str());
+    HRESULT hr = document->load(source, success);
+    VariantClear(&source);
+    return hr;
+}
+
+std::u16string nameOf(IXMLDOMNode* node)
+{
+    CComBSTR name;
+    EXPECT_EQ(S_OK, node->get_nodeName(&name));
+    return name.str();
+}
+
+std::u16string textOf(IXMLDOMNode* node)
+{
+    CComBSTR text;
+    EXPECT_EQ(S_OK, node->get_text(&text));
+    return text.str();
+}
+
+DOMNodeType typeOf(IXMLDOMNode* node)
+{
+    DOMNodeType type = NODE_INVALID;
+    EXPECT_EQ(S_OK, node->get_nodeType(&type));
+    return type;
+}
+
+CComPtr<IXMLDOMNode> select(IXMLDOMNode* from, const char16_t* pattern)
+{
+    CComPtr<IXMLDOMNode> found;
+    HRESULT hr = from->selectSingleNode(CComBSTR(pattern), &found);
+    EXPECT_EQ(found ? S_OK : S_FALSE, hr) << wideToUtf8(pattern);
+    return found;
+}
+
+CComPtr<IXMLDOMNodeList> childrenOf(IXMLDOMNode* node)
+{
+    CComPtr<IXMLDOMNodeList> children;
+    EXPECT_EQ(S_OK, node->get_childNodes(&children));
+    return children;
+}
+
+LONG lengthOf(IXMLDOMNodeList* list)
+{
+    LONG length = -1;
+    EXPECT_EQ(S_OK, list->get_length(&length));
+    return length;
+}
+
+CComPtr<IXMLDOMNode> itemOf(IXMLDOMNodeList* list, LONG index)
+{
+    CComPtr<IXMLDOMNode> item;
+    EXPECT_EQ(S_OK, list->get_item(index, &item));
+    return item;
+}
+
+class XmlDomTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "xmldom-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // A document that has loaded the text, or a failed test.
+    CComPtr<IXMLDOMDocument> loaded(const std::string& xml)
+    {
+        CComPtr<IXMLDOMDocument> document = newDocument();
+        VARIANT_BOOL success = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, loadFile(document, write("doc.xml", xml), &success));
+        EXPECT_EQ(VARIANT_TRUE, success);
+        return document;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(XmlDomTest, IsCreatedByClassAndTakesOnlyTheSettingsItHonours)
+{
+    CComPtr<IXMLDOMDocument> document = newDocument();
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(CComQIPtr<IXMLDOMNode>(document));
+    EXPECT_FALSE(CComQIPtr<IXMLDOMNodeList>(document));
+
+    EXPECT_EQ(S_OK, document->put_async(VARIANT_FALSE));
+    EXPECT_EQ(S_OK, document->put_validateOnParse(VARIANT_FALSE));
+    EXPECT_EQ(S_OK, document->put_resolveExternals(VARIANT_FALSE));
+    EXPECT_EQ(E_NOTIMPL, document->put_async(VARIANT_TRUE));
+    EXPECT_EQ(E_NOTIMPL, document->put_validateOnParse(VARIANT_TRUE));
+    EXPECT_EQ(E_NOTIMPL, document->put_resolveExternals(VARIANT_TRUE));
+}
+
+TEST_F(XmlDomTest, AnUnloadedDocumentIsEmpty)
+{
+    CComPtr<IXMLDOMDocument> document = newDocument();
+    EXPECT_EQ(u"#document", nameOf(document));
+    EXPECT_EQ(NODE_DOCUMENT, typeOf(document));
+    EXPECT_EQ(0, lengthOf(childrenOf(document)));
+    EXPECT_FALSE(select(document, u"/properties"));
+    EXPECT_EQ(u"", textOf(document));
+}
+
+TEST_F(XmlDomTest, SelectsTheRootByNameOrAbsolutePath)
+{
+    CComPtr<IXMLDOMDocument> document = loaded(kDescription);
+    CComPtr<IXMLDOMNode> root = select(document, u"textstyle");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(u"textstyle", nameOf(root));
+    EXPECT_EQ(NODE_ELEMENT, typeOf(root));
+    EXPECT_FALSE(select(document, u"/properties"));
+    EXPECT_FALSE(select(document, u"TextStyle"));
+
+    CComPtr<IXMLDOMNode> text = select(root, u"text");
+    ASSERT_TRUE(text);
+    CComPtr<IXMLDOMNode> fromDeep = select(text, u"/textstyle");
+    ASSERT_TRUE(fromDeep);
+    EXPECT_EQ(u"textstyle", nameOf(fromDeep));
+    EXPECT_FALSE(select(text, u"textstyle"));
+}
+
+TEST_F(XmlDomTest, ReadsAttributesPresentEmptyAndMissing)
+{
+    CComPtr<IXMLDOMDocument> document = loaded(kDescription);
+    CComPtr<IXMLDOMNode> durations = select(select(document, u"textstyle"), u"durations");
+    ASSERT_TRUE(durations);
+
+    CComPtr<IXMLDOMNode> dissolve = select(durations, u"@dissolve");
+    ASSERT_TRUE(dissolve);
+    EXPECT_EQ(NODE_ATTRIBUTE, typeOf(dissolve));
+    EXPECT_EQ(u"dissolve", nameOf(dissolve));
+    EXPECT_EQ(u"1.5", textOf(dissolve));
+
+    CComPtr<IXMLDOMNode> total = select(durations, u"@total");
+    ASSERT_TRUE(total);
+    EXPECT_EQ(u"", textOf(total));
+
+    EXPECT_FALSE(select(durations, u"@missing"));
+    EXPECT_FALSE(select(durations, u"@Dissolve"));
+    EXPECT_FALSE(select(document, u"@dissolve"));
+}
+
+TEST_F(XmlDomTest, ListsChildrenWithCommentsButWithoutWhiteSpace)
+{
+    CComPtr<IXMLDOMDocument> document = loaded(kDescription);
+    CComPtr<IXMLDOMNode> text = select(select(document, u"textstyle"), u"text");
+    ASSERT_TRUE(text);
+
+    CComPtr<IXMLDOMNodeList> children = childrenOf(text);
+    ASSERT_EQ(4, lengthOf(children));
+    CComPtr<IXMLDOMNode> comment = itemOf(children, 0);
+    EXPECT_EQ(NODE_COMMENT, typeOf(comment));
+    EXPECT_EQ(u"#comment", nameOf(comment));
+    EXPECT_EQ(u"parameters of the text effect", textOf(comment));
+    EXPECT_EQ(u"param", nameOf(itemOf(children, 1)));
+    EXPECT_EQ(u"anim", nameOf(itemOf(children, 2)));
+    EXPECT_EQ(u"param", nameOf(itemOf(children, 3)));
+
+    for (LONG outside : {4, 100, -1}) {
+        CComPtr<IXMLDOMNode> item;
+        EXPECT_EQ(S_FALSE, children->get_item(outside, &item));
+        EXPECT_FALSE(item);
+    }
+
+    CComPtr<IXMLDOMNodeList> empty = childrenOf(itemOf(children, 1));
+    EXPECT_EQ(0, lengthOf(empty));
+
+    CComPtr<IXMLDOMNodeList> inner = childrenOf(itemOf(children, 3));
+    ASSERT_EQ(1, lengthOf(inner));
+    EXPECT_EQ(NODE_TEXT, typeOf(itemOf(inner, 0)));
+    EXPECT_EQ(u"#text", nameOf(itemOf(inner, 0)));
+    EXPECT_EQ(u"inner text", textOf(itemOf(inner, 0)));
+}
+
+TEST_F(XmlDomTest, SelectsEveryMatchingChildInDocumentOrder)
+{
+    CComPtr<IXMLDOMDocument> document = loaded(kDescription);
+    CComPtr<IXMLDOMNode> text = select(select(document, u"textstyle"), u"text");
+    ASSERT_TRUE(text);
+
+    CComPtr<IXMLDOMNodeList> params;
+    ASSERT_EQ(S_OK, text->selectNodes(CComBSTR(u"param"), &params));
+    ASSERT_EQ(2, lengthOf(params));
+    EXPECT_EQ(u"a", textOf(select(itemOf(params, 0), u"@name")));
+    EXPECT_EQ(u"b", textOf(select(itemOf(params, 1), u"@name")));
+
+    CComPtr<IXMLDOMNodeList> none;
+    ASSERT_EQ(S_OK, text->selectNodes(CComBSTR(u"effect"), &none));
+    EXPECT_EQ(0, lengthOf(none));
+
+    CComPtr<IXMLDOMNodeList> attribute;
+    ASSERT_EQ(S_OK, itemOf(params, 0)->selectNodes(CComBSTR(u"@value"), &attribute));
+    ASSERT_EQ(1, lengthOf(attribute));
+    EXPECT_EQ(u"1", textOf(itemOf(attribute, 0)));
+}
+
+TEST_F(XmlDomTest, RefusesPatternsOutsideTheThreeForms)
+{
+    CComPtr<IXMLDOMDocument> document = loaded(kDescription);
+    const char16_t* patterns[] = {u"",    u"text/param", u"//param", u"*",    u"@",      u"/",   u"a b",
+                                  u"..",  u"@a/b",       u"a[1]",    u"@@a",  u"/a/b",   u"1a",  u"text()"};
+    for (const char16_t* pattern : patterns) {
+        CComPtr<IXMLDOMNode> node;
+        EXPECT_EQ(E_INVALIDARG, document->selectSingleNode(CComBSTR(pattern), &node)) << wideToUtf8(pattern);
+        EXPECT_FALSE(node);
+        CComPtr<IXMLDOMNodeList> nodes;
+        EXPECT_EQ(E_INVALIDARG, document->selectNodes(CComBSTR(pattern), &nodes)) << wideToUtf8(pattern);
+        EXPECT_FALSE(nodes);
+    }
+    CComPtr<IXMLDOMNode> node;
+    EXPECT_EQ(E_INVALIDARG, document->selectSingleNode(nullptr, &node));
+    EXPECT_EQ(E_POINTER, document->selectSingleNode(CComBSTR(u"textstyle"), nullptr));
+}
+
+TEST_F(XmlDomTest, TextJoinsDescendantTextAndCdataAndTrimsTheEnds)
+{
+    CComPtr<IXMLDOMDocument> document =
+        loaded("<a>\n  one <b>two</b><!-- not text --><?note not text?><![CDATA[ three <x> ]]>\t\n</a>");
+    CComPtr<IXMLDOMNode> a = select(document, u"a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(u"one two three <x>", textOf(a));
+    EXPECT_EQ(u"one two three <x>", textOf(document));
+
+    CComPtr<IXMLDOMNodeList> children = childrenOf(a);
+    ASSERT_EQ(5, lengthOf(children));
+    EXPECT_EQ(NODE_TEXT, typeOf(itemOf(children, 0)));
+    EXPECT_EQ(NODE_PROCESSING_INSTRUCTION, typeOf(itemOf(children, 3)));
+    EXPECT_EQ(u"note", nameOf(itemOf(children, 3)));
+    EXPECT_EQ(u"not text", textOf(itemOf(children, 3)));
+    EXPECT_EQ(NODE_CDATA_SECTION, typeOf(itemOf(children, 4)));
+    EXPECT_EQ(u"#cdata-section", nameOf(itemOf(children, 4)));
+}
+
+TEST_F(XmlDomTest, WhiteSpaceOnlyTextIsNoNodeUnlessPreservedOrCdata)
+{
+    CComPtr<IXMLDOMDocument> document = loaded("<r>\n"
+                                               "  <empty>   </empty>\n"
+                                               "  <kept xml:space=\"preserve\"><in> \t </in></kept>\n"
+                                               "  <cdata><![CDATA[  ]]></cdata>\n"
+                                               "  <value v=\"  x  y  \"/>\n"
+                                               "</r>");
+    CComPtr<IXMLDOMNode> r = select(document, u"r");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(4, lengthOf(childrenOf(r)));
+    EXPECT_EQ(0, lengthOf(childrenOf(select(r, u"empty"))));
+    EXPECT_EQ(u"", textOf(select(r, u"empty")));
+
+    CComPtr<IXMLDOMNode> in = select(select(r, u"kept"), u"in");
+    ASSERT_TRUE(in);
+    ASSERT_EQ(1, lengthOf(childrenOf(in)));
+    EXPECT_EQ(u"", textOf(in));
+    EXPECT_EQ(1, lengthOf(childrenOf(select(r, u"cdata"))));
+    EXPECT_EQ(u"x  y", textOf(select(select(r, u"value"), u"@v")));
+}
+
+TEST_F(XmlDomTest, CarriesNonAsciiTextInAndOut)
+{
+    CComPtr<IXMLDOMDocument> document =
+        loaded("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+               "<gr\xC3\xB6\xC3\x9F" "e titel=\"\xC3\x86r\xC3\xB8 \xE2\x82\xAC\">Gr\xC3\xBC\xC3\x9F" "e "
+               "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 &#xE9;</gr\xC3\xB6\xC3\x9F" "e>");
+    CComPtr<IXMLDOMNode> root = select(document, u"gr\u00F6\u00DFe");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(u"gr\u00F6\u00DFe", nameOf(root));
+    EXPECT_EQ(u"Gr\u00FC\u00DFe \u65E5\u672C \U0001F600 \u00E9", textOf(root));
+    EXPECT_EQ(u"\u00C6r\u00F8 \u20AC", textOf(select(root, u"@titel")));
+}
+
+TEST_F(XmlDomTest, HonoursTheDeclaredEncoding)
+{
+    CComPtr<IXMLDOMDocument> document = loaded("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xFC\xDF</a>");
+    EXPECT_EQ(u"\u00FC\u00DF", textOf(document));
+}
+
+TEST_F(XmlDomTest, MatchesPrefixedNamesAsWritten)
+{
+    CComPtr<IXMLDOMDocument> document = loaded("<p:a xmlns:p=\"urn:x\" p:v=\"1\"><p:b/><b/></p:a>");
+    CComPtr<IXMLDOMNode> a = select(document, u"/p:a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(u"p:a", nameOf(a));
+    EXPECT_EQ(u"p:b", nameOf(select(a, u"p:b")));
+    EXPECT_EQ(u"b", nameOf(select(a, u"b")));
+    EXPECT_EQ(u"1", textOf(select(a, u"@p:v")));
+    EXPECT_FALSE(select(a, u"@v"));
+}
+
+TEST_F(XmlDomTest, InternalEntitiesExpandIntoTheText)
+{
+    CComPtr<IXMLDOMDocument> document =
+        loaded("<!DOCTYPE r [<!ENTITY who \"big &amp; <b>wide</b> world\"><!ENTITY name \"Ann &amp; Bo\">]>"
+               "<r a=\"&name;s\">hello &who;</r>");
+    CComPtr<IXMLDOMNode> r = select(document, u"r");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(u"hello big & wide world", textOf(r));
+    EXPECT_EQ(u"Ann & Bos", textOf(select(r, u"@a")));
+
+    CComPtr<IXMLDOMNodeList> children = childrenOf(r);
+    ASSERT_EQ(2, lengthOf(children));
+    CComPtr<IXMLDOMNode> reference = itemOf(children, 1);
+    EXPECT_EQ(NODE_ENTITY_REFERENCE, typeOf(reference));
+    EXPECT_EQ(u"who", nameOf(reference));
+    EXPECT_EQ(3, lengthOf(childrenOf(reference)));
+
+    CComPtr<IXMLDOMNodeList> top = childrenOf(document);
+    ASSERT_EQ(2, lengthOf(top));
+    EXPECT_EQ(NODE_DOCUMENT_TYPE, typeOf(itemOf(top, 0)));
+    EXPECT_EQ(0, lengthOf(childrenOf(itemOf(top, 0))));
+}
+
+TEST_F(XmlDomTest, NodesKeepTheirTreeAfterTheDocumentGoesOrReloads)
+{
+    CComPtr<IXMLDOMNode> kept;
+    CComPtr<IXMLDOMNodeList> keptList;
+    {
+        CComPtr<IXMLDOMDocument> document = loaded(kDescription);
+        CComPtr<IXMLDOMNode> text = select(select(document, u"textstyle"), u"text");
+        ASSERT_TRUE(text);
+        ASSERT_EQ(S_OK, text->selectNodes(CComBSTR(u"param"), &keptList));
+        kept = select(text, u"param");
+
+        VARIANT_BOOL success = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, loadFile(document, write("other.xml", "<properties/>"), &success));
+        EXPECT_TRUE(select(document, u"/properties"));
+        EXPECT_FALSE(select(document, u"/textstyle"));
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(u"a", textOf(select(kept, u"@name")));
+    EXPECT_EQ(u"inner text", textOf(itemOf(keptList, 1)));
+    EXPECT_EQ(u"textstyle", nameOf(select(kept, u"/textstyle")));
+}
+
+TEST_F(XmlDomTest, LoadArgumentsAndUnreadablePaths)
+{
+    CComPtr<IXMLDOMDocument> document = newDocument();
+    VARIANT notText;
+    VariantInit(&notText);
+    notText.vt = VT_I4;
+    VARIANT_BOOL success = VARIANT_TRUE;
+    EXPECT_EQ(E_INVALIDARG, document->load(notText, &success));
+    EXPECT_EQ(VARIANT_FALSE, success);
+    EXPECT_EQ(E_POINTER, loadFile(document, write("a.xml", "<a/>"), nullptr));
+
+    std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::string good = write("good.xml", "<a/>");
+    for (const std::string& path : {(dir_ / "missing.xml").string(), dir_.string(), fifo, std::string(),
+                                    std::string("/dev/zero")}) {
+        success = VARIANT_TRUE;
+        EXPECT_EQ(S_FALSE, loadFile(document, path, &success)) << path;
+        EXPECT_EQ(VARIANT_FALSE, success);
+    }
+
+    VARIANT withNul;
+    VariantInit(&withNul);
+    withNul.vt = VT_BSTR;
+    std::u16string wide = utf8ToWide(good) + u'\0' + u"x";
+    withNul.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    EXPECT_EQ(S_FALSE, document->load(withNul, &success));
+    VariantClear(&withNul);
+}
+
+TEST_F(XmlDomTest, AFailedLoadLeavesTheDocumentEmpty)
+{
+    CComPtr<IXMLDOMDocument> document = loaded(kDescription);
+    VARIANT_BOOL success = VARIANT_TRUE;
+    EXPECT_EQ(S_FALSE, loadFile(document, write("bad.xml", "<textstyle>"), &success));
+    EXPECT_EQ(VARIANT_FALSE, success);
+    EXPECT_FALSE(select(document, u"textstyle"));
+    EXPECT_EQ(0, lengthOf(childrenOf(document)));
+}
+
+TEST_F(XmlDomTest, LoadsUpToTheSizeLimitAndNoFurther)
+{
+    const std::string open = "<a>";
+    const std::string close = "</a>";
+    std::string filler(kMaxXmlDocumentBytes - open.size() - close.size(), 'x');
+    CComPtr<IXMLDOMDocument> document = newDocument();
+    VARIANT_BOOL success = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, loadFile(document, write("limit.xml", open + filler + close), &success));
+    EXPECT_EQ(VARIANT_TRUE, success);
+    EXPECT_EQ(S_FALSE, loadFile(document, write("over.xml", open + filler + "y" + close), &success));
+    EXPECT_EQ(VARIANT_FALSE, success);
+}
+
+std::string nested(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<n>";
+    text += "deep";
+    for (int i = 0; i < depth; ++i)
+        text += "</n>";
+    return text;
+}
+
+std::string billionLaughs()
+{
+    std::string text = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        text += "<!ENTITY lol" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            text += "&lol" + std::to_string(i - 1) + ";";
+        text += "\">";
+    }
+    return text + "]>";
+}
+
+std::string hundredBigReferences()
+{
+    std::string references;
+    for (int i = 0; i < 100; ++i)
+        references += "&big;";
+    return references;
+}
+
+// The root after a document type declaring an entity of 100,000 characters and
+// one of 100 references to it.
+std::string withBigEntity(const std::string& root)
+{
+    return "<!DOCTYPE r [<!ENTITY big \"" + std::string(100000, 'a') + "\"><!ENTITY all \"" +
+           hundredBigReferences() + "\">]>" + root;
+}
+
+std::string entityChain(int length)
+{
+    std::string text = "<!DOCTYPE r [<!ENTITY e0 \"end\">";
+    for (int i = 1; i < length; ++i)
+        text += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";\">";
+    return text + "]><r>&e" + std::to_string(length - 1) + ";</r>";
+}
+
+std::string binaryNoise()
+{
+    std::string bytes;
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes += static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+enum class Outcome { Loads, Fails };
+
+struct HostileFile {
+    const char* name;
+    std::string text;
+    Outcome outcome;
+};
+
+// No hostile document may bring the content of this file into the tree.
+const char* const kSecretText = "TOPSECRET";
+
+TEST_F(XmlDomTest, HostileFilesLoadOrFailCleanly)
+{
+    std::string secret = write("secret.txt", kSecretText);
+    std::string secretDtd = write("secret.dtd", std::string("<!ENTITY leak \"") + kSecretText + "\">");
+    const HostileFile files[] = {
+        {"empty", "", Outcome::Fails},
+        {"declaration only", "<?xml version=\"1.0\"?>", Outcome::Fails},
+        {"truncated", "<?xml version=\"1.0\"?><a><b>text</b", Outcome::Fails},
+        {"truncated in a tag", "<a><b x=\"1", Outcome::Fails},
+        {"mismatched tags", "<a><b></a></b>", Outcome::Fails},
+        {"two roots", "<a/><b/>", Outcome::Fails},
+        {"binary", binaryNoise(), Outcome::Fails},
+        {"nul inside", std::string("<a>x\0y</a>", 10), Outcome::Fails},
+        {"bad utf-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xFF\xFE</a>", Outcome::Fails},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-none\"?><a/>", Outcome::Fails},
+        {"undeclared entity", "<a>&nothing;</a>", Outcome::Fails},
+        {"nested 200 deep", nested(200), Outcome::Loads},
+        {"nested 100000 deep", nested(100000), Outcome::Fails},
+        {"billion laughs in text", billionLaughs() + "<r>&lol9;</r>", Outcome::Fails},
+        {"billion laughs in an attribute", billionLaughs() + "<r a=\"&lol9;\"/>", Outcome::Fails},
+        {"quadratic blowup in text", withBigEntity("<r>" + hundredBigReferences() + "</r>"), Outcome::Fails},
+        {"quadratic blowup in an attribute", withBigEntity("<r a=\"" + hundredBigReferences() + "\"/>"),
+         Outcome::Fails},
+        {"quadratic blowup through an entity", withBigEntity("<r>&all;</r>"), Outcome::Fails},
+        {"one big entity", withBigEntity("<r>&big;</r>"), Outcome::Loads},
+        {"entity loop", "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r>&a;</r>", Outcome::Fails},
+        {"entity chain 5 long", entityChain(5), Outcome::Loads},
+        {"entity chain 5000 long", entityChain(5000), Outcome::Fails},
+        {"external entity of a local file",
+         "<!DOCTYPE r [<!ENTITY leak SYSTEM \"file://" + secret + "\">]><r>&leak;</r>", Outcome::Loads},
+        {"external entity by relative path", "<!DOCTYPE r [<!ENTITY leak SYSTEM \"secret.txt\">]><r>&leak;</r>",
+         Outcome::Loads},
+        {"external parameter entity",
+         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + secretDtd + "\"> %p;]><r>&leak;</r>", Outcome::Fails},
+        {"external DTD of a local file", "<!DOCTYPE r SYSTEM \"" + secretDtd + "\"><r>&leak;</r>", Outcome::Loads},
+        {"DTD with a network reference", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>ok</r>",
+         Outcome::Loads},
+        {"parameter entity with a network reference",
+         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/p.dtd\"> %p;]><r>ok</r>", Outcome::Loads},
+        {"xinclude", "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"" + secret +
+                         "\" parse=\"text\"/></r>",
+         Outcome::Loads},
+    };
+    for (const HostileFile& file : files) {
+        SCOPED_TRACE(file.name);
+        CComPtr<IXMLDOMDocument> document = newDocument();
+        VARIANT_BOOL success = VARIANT_FALSE;
+        HRESULT hr = loadFile(document, write("hostile.xml", file.text), &success);
+        if (file.outcome == Outcome::Fails) {
+            EXPECT_EQ(S_FALSE, hr);
+            EXPECT_EQ(VARIANT_FALSE, success);
+            EXPECT_EQ(0, lengthOf(childrenOf(document)));
+        } else {
+            EXPECT_EQ(S_OK, hr);
+            EXPECT_EQ(VARIANT_TRUE, success);
+        }
+        EXPECT_EQ(std::string::npos, wideToUtf8(textOf(document)).find(kSecretText));
+    }
+}
+
+} // namespace
