@@ -1,0 +1,332 @@
+// The production description: the engine's picture of a finished production
+// before it becomes an editing timeline. A TimeLine owns a video and an audio
+// output group and, for each, an ordered list of compositions; a composition
+// owns tracks and effects over its whole span; a track owns source clips,
+// effects and transitions. Every time is a float in seconds.
+//
+// Every "add" stores a copy of its argument and every "get" copies the i-th
+// element (counted from 1) out; an index out of range gives false and leaves
+// the output untouched. Layout (prepare) works on the stored objects in place;
+// writing (buildDES) works on copies.
+#pragma once
+
+#include "platform/bstr.h"
+#include "platform/comptr.h"
+#include "platform/des.h"
+#include "style/hostinterfaces.h"
+#include "timeline/effectparam.h"
+#include "timeline/outputgroups.h"
+#include "timeline/paramproperties.h"
+#include "timeline/tlobject.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <climits>
+#include <list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The time of a clip boundary on one track.
+struct EditPoint {
+    float time;
+
+    bool operator<(const EditPoint& other) const { return time < other.time; }
+};
+
+namespace destl {
+
+// Track kinds. Tracks that the layout adds take the kind of their composition's
+// first track.
+constexpr int kVideoTrack = 1;
+constexpr int kMusicTrack = 2;
+constexpr int kSyncAudioTrack = 8;
+// Sound effects, and the audio track of a title.
+constexpr int kSoundEffectTrack = 16;
+
+// Clip kinds; a default clip has kind 0 until its builder sets one.
+constexpr int kColourClip = 1;
+constexpr int kVideoClip = 2;
+constexpr int kMusicClip = 4;
+// Audio with its own envelope: the sync sound of a video clip, a sound effect,
+// the audio of a title.
+constexpr int kAudioClip = 16;
+
+// An effect or transition over a span of the production; its parameter decides
+// which of the two it is written as.
+class VideoEffect : public TLObject {
+public:
+    VideoEffect() = default;
+    VideoEffect(const VideoEffect& other);
+    VideoEffect& operator=(const VideoEffect& other);
+    VideoEffect(VideoEffect&&) noexcept = default;
+    VideoEffect& operator=(VideoEffect&&) noexcept = default;
+
+    void setStart(float time) { start = time; }
+    void setStop(float time) { stop = time; }
+    float getStart() const { return start; }
+    float getStop() const { return stop; }
+    // Stores a clone, replacing any parameter given before.
+    bool setParam(const EffectParam& effectParam);
+    const EffectParam* getParam() const { return param.get(); }
+    // A transition that runs from this track back to the layers below.
+    void setSwapInputs(bool swap) { swapInputs = swap; }
+    bool getSwapInputs() const { return swapInputs; }
+
+    bool operator<(const VideoEffect& other) const { return start < other.start; }
+
+    // Inserts the effect or transition under the parent (a track or a
+    // composition node) and configures it.
+    HRESULT addToDES(IAMTimeline* timeline, IAMTimelineObj* parent, const RenderSettings& settings);
+
+private:
+    HRESULT insertTransition(IAMTimeline* timeline, IAMTimelineObj* parent, CComPtr<IAMTimelineObj>& node);
+    HRESULT insertEffect(IAMTimeline* timeline, IAMTimelineObj* parent, CComPtr<IAMTimelineObj>& node);
+    HRESULT configureNode(IAMTimeline* timeline, IAMTimelineObj* parent, IAMTimelineObj* node,
+                          const RenderSettings& settings);
+
+    float start = 0.0f;
+    float stop = 0.0f;
+    std::unique_ptr<EffectParam> param;
+    bool swapInputs = false;
+};
+
+// One source: a stretch of a medium (or a plain colour) over a stretch of the
+// production, with its own effects and the points of its audio envelope.
+class SrcClip {
+public:
+    SrcClip() = default;
+    explicit SrcClip(const OLECHAR* clipName);
+    // The name is converted from the process code page.
+    explicit SrcClip(const std::string& clipName);
+    SrcClip(const OLECHAR* clipName, float mediaStart, float mediaStop, float start, float stop);
+    SrcClip(const std::string& clipName, float mediaStart, float mediaStop, float start, float stop);
+
+    void setName(CComBSTR clipName) { name = std::move(clipName); }
+    CComBSTR getName() const { return name; }
+    bool hasName() const { return name.Length() != 0; }
+
+    void setMediaTimes(float newMediaStart, float newMediaStop);
+    void setTimes(float newStart, float newStop);
+    void setAllTimes(float newMediaStart, float newMediaStop, float newStart, float newStop);
+    void setMediaStart(float time) { mediaStart = time; }
+    void setMediaStop(float time) { mediaStop = time; }
+    void setStart(float time) { start = time; }
+    void setStop(float time) { stop = time; }
+    void setColour(int value) { colour = value; }
+    void setOrder(int value) { order = value; }
+    void setUserId(int value) { userId = value; }
+    void setRate(float value) { rate = value; }
+    void setKind(int value) { kind = value; }
+    void setFadeInStart(float time) { fadeInStart = time; }
+    void setFadeInEnd(float time) { fadeInEnd = time; }
+    void setFadeOutStart(float time) { fadeOutStart = time; }
+    void setFadeOutEnd(float time) { fadeOutEnd = time; }
+    void setLevel(float value) { level = value; }
+
+    float getMediaStart() const { return mediaStart; }
+    float getMediaStop() const { return mediaStop; }
+    float getStart() const { return start; }
+    float getStop() const { return stop; }
+    int getColour() const { return colour; }
+    int getOrder() const { return order; }
+    int getUserId() const { return userId; }
+    float getRate() const { return rate; }
+    int getKind() const { return kind; }
+    float getFadeInStart() const { return fadeInStart; }
+    float getFadeInEnd() const { return fadeInEnd; }
+    float getFadeOutStart() const { return fadeOutStart; }
+    float getFadeOutEnd() const { return fadeOutEnd; }
+    float getLevel() const { return level; }
+
+    bool addEffect(const VideoEffect& effect);
+    bool getEffect(VideoEffect& out, int index) const;
+    int getEffectCount() const { return static_cast<int>(effects.size()); }
+
+    // Clip order, then start.
+    bool operator<(const SrcClip& other) const;
+
+    HRESULT addToDES(IAMTimeline* timeline, IAMTimelineTrack* track, const RenderSettings& settings);
+    HRESULT addEffectsToDES(IAMTimeline* timeline, IAMTimelineObj* trackNode, const RenderSettings& settings);
+    // Slows the medium down to fill the clip's span when it is shorter.
+    HRESULT addSlowMotion(double newMediaStart, double newMediaStop, double newStart, double newStop,
+                          unsigned unitsPerSecond, IAMTimeline* timeline, IAMTimelineTrack* track);
+
+private:
+    bool isColourSource() const;
+    void writeColour(IAMTimelineObj* node);
+    // Sets the media times; `standardDefinition` tells whether the timeline's
+    // first group is standard-definition video.
+    HRESULT writeMediaTimes(IAMTimeline* timeline, IAMTimelineSrc* source, float& writtenStop,
+                            bool& standardDefinition);
+
+    CComBSTR name;
+    float mediaStart = 0.0f;
+    float mediaStop = 0.0f;
+    float start = 0.0f;
+    float stop = 0.0f;
+    int colour = 0;
+    int order = -1;
+    // Written only when above 0.
+    int userId = -1;
+    // Playback-rate factor; the envelope level is divided by it.
+    float rate = 1.0f;
+    int kind = 0;
+    std::vector<VideoEffect> effects;
+    // Envelope points, seconds after start.
+    float fadeInStart = 0.0f;
+    float fadeInEnd = 0.0f;
+    float fadeOutStart = 0.0f;
+    float fadeOutEnd = 0.0f;
+    float level = 1.0f;
+};
+
+// The clips, effects and transitions of one layer.
+class Track : public TLObject {
+public:
+    Track() = default;
+    // Copies carry the clips, effects, edit points, sort mark, kind and volume,
+    // but not the set-aside list or the mixer, which belong to the track's own
+    // layout and writing; assignment keeps the target's.
+    Track(const Track& other);
+    Track& operator=(const Track& other);
+    Track(Track&&) = default;
+    Track& operator=(Track&&) = default;
+
+    void setKind(int value) { kind = value; }
+    int getKind() const { return kind; }
+    void setVolume(double value) { volume = value; }
+
+    // A clip without a name is refused.
+    bool addClip(const SrcClip& clip);
+    bool addEffect(const VideoEffect& effect);
+    bool getClip(SrcClip& out, int index) const;
+    bool getEffect(VideoEffect& out, int index) const;
+    int getClipCount() const { return static_cast<int>(clips.size()); }
+    int getEffectCount() const { return static_cast<int>(effects.size()); }
+    void clearClips();
+    void clear();
+    bool isEmpty() const { return clips.empty() && effects.empty(); }
+
+    // Sorts the clips (order, then start) unless they were sorted before.
+    void sortClips();
+    // One step of the module's overlap scan (see layout.cpp); the bool tells
+    // whether a clip overlapping the clip before it was found.
+    std::pair<bool, SrcClip> nextOverlappingClip(bool keep);
+    int computeEditPoints();
+    void mergeEditPoints();
+    // Whether a transition from start to stop begins or ends on an edit point;
+    // `swap` tells which.
+    bool matchEditPoint(float start, float stop, bool& swap) const;
+
+    // The clips the last scan step set aside.
+    const std::vector<std::pair<bool, SrcClip>>& getSetAside() const { return setAside; }
+    const boost::shared_ptr<ParamProperties>& getMixer() const { return mixer; }
+
+    HRESULT addToDES(IAMTimeline* timeline, IAMTimelineComp* parent, const RenderSettings& settings);
+    // The audio-mixer effect whose "Vol" envelope fades every clip in and out.
+    HRESULT addVolumeEnvelope(IAMTimeline* timeline, IAMTimelineObj* trackNode, const RenderSettings& settings);
+    HRESULT addClipFades(float t0, float t1);
+    HRESULT addClipEnvelopes(float t0, float t1);
+
+private:
+    friend class Composition;
+    // Moves the clips that overlap their predecessor, every other run, to `to`.
+    void moveOverlapRuns(Track& to);
+    size_t firstPointNear(float time) const;
+
+    std::vector<std::pair<bool, SrcClip>> setAside;
+    std::vector<EditPoint> editPoints;
+    std::list<SrcClip> clips;
+    std::vector<VideoEffect> effects;
+    // Set by sortClips; nothing clears it.
+    bool clipsSorted = false;
+    int kind = kVideoTrack;
+    double volume = 1.0;
+    boost::shared_ptr<ParamProperties> mixer;
+    // Where the module's scan stopped on this track, valid while the scan with
+    // this number is running; lets the scan resume without walking the clips
+    // it has passed again.
+    unsigned scanNumber = 0;
+    std::list<SrcClip>::iterator scanResume;
+};
+
+// Tracks in layer order (the first lies lowest) and effects over the whole
+// composition.
+class Composition : public TLObject {
+public:
+    static constexpr int kUnsetKind = INT_MIN;
+
+    Composition() = default;
+
+    // Written as the user id of the composition's node.
+    void setKind(int value) { kind = value; }
+    int getKind() const { return kind; }
+    void addTrack(const Track& track);
+    bool addEffect(const VideoEffect& effect);
+    bool getTrack(Track& out, int index) const;
+    bool getEffect(VideoEffect& out, int index) const;
+    int getTrackCount() const { return static_cast<int>(tracks.size()); }
+    int getEffectCount() const { return static_cast<int>(effects.size()); }
+
+    int prepare();
+    void arrangeTracks();
+    // Puts each clip on the first track of this call that is free at its start.
+    void distributeClips(const std::vector<SrcClip>& clips, int trackKind);
+    Track& addTrackOfKind(int trackKind);
+    void removeEmptyTracks();
+    bool isEmpty() const;
+
+    HRESULT addToDES(IAMTimeline* timeline, IAMTimelineComp* parent, const RenderSettings& settings);
+
+private:
+    std::vector<Track> tracks;
+    std::vector<VideoEffect> effects;
+    int kind = kUnsetKind;
+};
+
+// The whole description; never copied.
+class TimeLine {
+public:
+    TimeLine();
+    TimeLine(const TimeLine&) = delete;
+    TimeLine& operator=(const TimeLine&) = delete;
+
+    bool addVideoComposition(const Composition& composition);
+    bool addAudioComposition(const Composition& composition);
+    bool getVideoComposition(Composition& out, int index) const;
+    bool getAudioComposition(Composition& out, int index) const;
+    int getVideoCompositionCount() const { return static_cast<int>(videoCompositions.size()); }
+    int getAudioCompositionCount() const { return static_cast<int>(audioCompositions.size()); }
+    bool isVideoEmpty() const;
+    bool isAudioEmpty() const;
+
+    VideoGroup& getVideoGroup() { return *videoGroup; }
+    AudioGroup& getAudioGroup() { return *audioGroup; }
+    bool isPreview() const { return preview; }
+    int getAspectCode() const { return aspectCode; }
+
+    // Lays every composition out; runs once, before the first build.
+    int prepare();
+    void setTimelineFormat(KX_VIDEO_FORMAT video, KX_AUDIO_FORMAT audio);
+    // Creates a new timeline in *out and writes the description into it. The
+    // timeline stays in *out once it was created, whatever failed later.
+    HRESULT buildDES(IAMTimeline** out, bool previewBuild);
+
+private:
+    bool hasFrameRate() const;
+    HRESULT createVideoGroup(IAMTimeline* timeline, CComPtr<IAMTimelineComp>& comp);
+    HRESULT createAudioGroup(IAMTimeline* timeline, CComPtr<IAMTimelineComp>& comp);
+
+    std::unique_ptr<VideoGroup> videoGroup;
+    std::vector<Composition> videoCompositions;
+    std::unique_ptr<AudioGroup> audioGroup;
+    std::vector<Composition> audioCompositions;
+    // The quality of the last build.
+    bool preview = true;
+    // 1 means 16:9.
+    int aspectCode = -1;
+};
+
+} // namespace destl
