@@ -122,16 +122,40 @@ std::string narrowUnits(const std::u16string& text)
     return out;
 }
 
+namespace {
+
+// The white space and sign that _wtol and swscanf skip before a number; the
+// index of the first character after them.
+size_t skipSpaceAndSign(const OLECHAR* text, bool& negative)
+{
+    size_t i = 0;
+    while (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))
+        ++i;
+    negative = false;
+    if (text[i] == '+' || text[i] == '-')
+        negative = text[i++] == '-';
+    return i;
+}
+
+int hexDigitValue(OLECHAR c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
 LONG _wtol(const OLECHAR* text)
 {
     if (!text)
         return 0;
-    size_t i = 0;
-    while (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))
-        ++i;
     bool negative = false;
-    if (text[i] == '+' || text[i] == '-')
-        negative = text[i++] == '-';
+    size_t i = skipSpaceAndSign(text, negative);
     int64_t value = 0;
     const int64_t limit = static_cast<int64_t>(std::numeric_limits<LONG>::max()) + 1;
     for (; text[i] >= '0' && text[i] <= '9'; ++i)
@@ -139,4 +163,27 @@ LONG _wtol(const OLECHAR* text)
     if (negative)
         return static_cast<LONG>(-value);
     return static_cast<LONG>(std::min<int64_t>(value, std::numeric_limits<LONG>::max()));
+}
+
+uint32_t scanHex(const OLECHAR* text)
+{
+    if (!text)
+        return 0;
+    bool negative = false;
+    size_t i = skipSpaceAndSign(text, negative);
+    if (text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && hexDigitValue(text[i + 2]) >= 0)
+        i += 2;
+    uint64_t value = 0;
+    for (int digit; (digit = hexDigitValue(text[i])) >= 0; ++i)
+        value = std::min<uint64_t>(value * 16 + static_cast<uint64_t>(digit), std::numeric_limits<uint32_t>::max());
+    const auto magnitude = static_cast<uint32_t>(value);
+    return negative ? 0u - magnitude : magnitude;
+}
+
+std::string utf8FilePath(const std::u16string& path)
+{
+    std::string narrow = wideToUtf8(path);
+    if (narrow.find('\0') != std::string::npos || utf8ToWide(narrow) != path)
+        return {};
+    return narrow;
 }

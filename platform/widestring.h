@@ -23,3 +23,12 @@ std::string narrowUnits(const std::u16string& text);
 // _wtol: optional white space and sign, then decimal digits up to the first other
 // character; 0 when there are none; clamped to the 32-bit range.
 LONG _wtol(const OLECHAR* text);
+// swscanf(text, L"%x", ...) into a 32-bit value: optional white space and sign,
+// an optional "0x", then hexadecimal digits up to the first other character;
+// 0 when there are none. The digits' value is clamped to 0xFFFFFFFF, and a minus
+// sign negates it modulo 2^32.
+uint32_t scanHex(const OLECHAR* text);
+
+// The UTF-8 file-system path that wide text names; empty when the text cannot name
+// a file faithfully (empty, an embedded NUL, unpaired surrogates).
+std::string utf8FilePath(const std::u16string& path);

@@ -202,17 +202,6 @@ std::u16string wideText(BSTR text)
     return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
 }
 
-// The UTF-8 file-system path of a BSTR; empty when the text cannot name a file
-// faithfully (empty, an embedded NUL, unpaired surrogates).
-std::string localPath(BSTR path)
-{
-    std::u16string wide = wideText(path);
-    std::string narrow = wideToUtf8(wide);
-    if (narrow.find('\0') != std::string::npos || utf8ToWide(narrow) != wide)
-        return {};
-    return narrow;
-}
-
 // Reads a regular file of at most kMaxXmlDocumentBytes. Opening does not block,
 // so a pipe or device named by the path fails instead of hanging the load.
 bool readLimitedFile(const std::string& path, std::string& bytes)
@@ -252,7 +241,7 @@ XmlTree parseText(const std::string& bytes)
 XmlTree parseFile(BSTR path)
 {
     std::string bytes;
-    if (!readLimitedFile(localPath(path), bytes))
+    if (!readLimitedFile(utf8FilePath(wideText(path)), bytes))
         return nullptr;
     return parseText(bytes);
 }

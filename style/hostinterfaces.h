@@ -11,17 +11,33 @@
 #pragma once
 
 #include "platform/unknown.h"
-#include "timeline/formatrecords.h"
 
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
-// Records and enumerations of the type library; the output formats are the
-// timeline's (timeline/formatrecords.h).
+// Records and enumerations of the type library.
 
 struct _KX_TIME_RANGE {
     float ctStart;
     float ctEnd;
+};
+
+struct KX_VIDEO_FORMAT {
+    ULONG bitRate;
+    float frameRate;
+    ULONG pixelDepth;
+    ULONG width;
+    ULONG height;
+    INT keyFrame;
+    float quality;
+    ULONG asfProfile;
+    LONG compression;
+};
+
+struct KX_AUDIO_FORMAT {
+    ULONG sampleRate;
+    ULONG channel;
+    ULONG sampleSize;
 };
 
 enum _KX_SOURCE_TYPE : int32_t {

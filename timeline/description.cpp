@@ -1,6 +1,6 @@
 #include "timeline/description.h"
 
-#include "platform/widestring.h"
+#include "platform/codepage.h"
 
 #include <iterator>
 
@@ -16,10 +16,9 @@ bool copyElement(const List& list, Element& out, int index)
     return true;
 }
 
-// The process code page is UTF-8 here.
 CComBSTR fromProcessCodePage(const std::string& text)
 {
-    return CComBSTR(utf8ToWide(text));
+    return CComBSTR(codePageToWide(CP_ACP, text));
 }
 
 } // namespace

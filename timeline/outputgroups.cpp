@@ -1,8 +1,8 @@
 #include "timeline/outputgroups.h"
 
 #include "platform/combase.h"
+#include "style/hostinterfaces.h"
 #include "timeline/description.h"
-#include "timeline/formatrecords.h"
 
 #include <cmath>
 #include <cstring>

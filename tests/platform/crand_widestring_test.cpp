@@ -66,4 +66,28 @@ TEST(WideText, WtolReadsLeadingDecimalNumber)
     EXPECT_EQ(0, _wtol(nullptr));
 }
 
+TEST(WideText, ScanHexReadsLeadingHexadecimalNumber)
+{
+    struct Case {
+        const char16_t* text;
+        uint32_t value;
+    } cases[] = {
+        {u"ff0000", 0xFF0000},   {u"FFaa", 0xFFAA},         {u"  1f!", 0x1F},       {u"0x1F", 0x1F},
+        {u"0X", 0},              {u"0xg", 0},               {u"", 0},               {u"g1", 0},
+        {u"+10", 0x10},          {u"-1", 0xFFFFFFFF},       {u"-ff", 0xFFFFFF01},   {u"123456789", 0xFFFFFFFF},
+        {u"\uFF11", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value, scanHex(c.text)) << wideToUtf8(c.text);
+    EXPECT_EQ(0u, scanHex(nullptr));
+}
+
+TEST(WideText, Utf8FilePathOnlyForTextThatNamesAFileFaithfully)
+{
+    EXPECT_EQ("/tmp/\xC3\xBC.xml", utf8FilePath(u"/tmp/\u00FC.xml"));
+    EXPECT_EQ("", utf8FilePath(u""));
+    EXPECT_EQ("", utf8FilePath(std::u16string(u"a\0b", 3)));
+    EXPECT_EQ("", utf8FilePath(u"a" + std::u16string(1, char16_t(0xDC00))));
+}
+
 } // namespace

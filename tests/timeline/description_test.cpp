@@ -1,3 +1,4 @@
+#include "platform/codepage.h"
 #include "timeline/description.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,9 @@ TEST(SrcClip, DefaultsAndConstructors)
     EXPECT_EQ(3.0f, timed.getStart());
     EXPECT_EQ(4.0f, timed.getStop());
 
-    // Narrow names come in the process code page, UTF-8 here.
-    EXPECT_EQ(u"caf\u00e9.avi", nameOf(SrcClip(std::string("caf\xc3\xa9.avi"))));
+    // Narrow names come in the process code page.
+    EXPECT_EQ(codePageToWide(CP_ACP, "caf\xc3\xa9.avi"), nameOf(SrcClip(std::string("caf\xc3\xa9.avi"))));
+    EXPECT_EQ(u"a.avi", nameOf(SrcClip(std::string("a.avi"))));
 }
 
 TEST(SrcClip, CopiesOwnTheirNameAndEffects)

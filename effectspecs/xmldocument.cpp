@@ -1,0 +1,227 @@
+#include "effectspecs/xmldocument.h"
+
+#include "effectspecs/scrambledxml.h"
+#include "platform/bstr.h"
+#include "platform/codepage.h"
+#include "platform/combase.h"
+#include "platform/widestring.h"
+#include "style/stringutil.h"
+#include "style/tempfile.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+namespace {
+
+constexpr char16_t kDefaultRootPath[] = u"/properties";
+
+locale_t classicLocale()
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return classic;
+}
+
+// Writes the descrambled text of the file into a new temporary file and leaves it
+// open; the temporary file's name, or empty text when there is nothing to load.
+std::u16string writeDescrambled(const std::u16string& file, utils::TempFile& copy)
+{
+    const ByteBuffer text = readDescrambled(file);
+    if (text.empty() || !copy.create(0) || !copy.write(text.data(), static_cast<DWORD>(text.size())) || !copy.flush())
+        return {};
+    return copy.name();
+}
+
+} // namespace
+
+XmlNode::XmlNode(IXMLDOMNode* domNode) : node(domNode) {}
+
+bool XmlNode::valid() const
+{
+    return node != nullptr;
+}
+
+bool XmlNode::isEmpty() const
+{
+    DOMNodeType type = NODE_INVALID;
+    return !node || (SUCCEEDED(node->get_nodeType(&type)) && type == NODE_COMMENT);
+}
+
+std::u16string XmlNode::name() const
+{
+    CComBSTR domName;
+    if (!node || FAILED(node->get_nodeName(&domName)))
+        return {};
+    return domName.str();
+}
+
+XmlNode XmlNode::select(const OLECHAR* pattern) const
+{
+    CComPtr<IXMLDOMNode> found;
+    if (isEmpty() || FAILED(node->selectSingleNode(CComBSTR(pattern), &found)))
+        return XmlNode();
+    return XmlNode(found);
+}
+
+XmlNode XmlNode::select(const char* pattern) const
+{
+    if (!pattern)
+        return XmlNode();
+    return select(codePageToWide(CP_ACP, pattern).c_str());
+}
+
+XmlNode& XmlNode::selectNodes(const OLECHAR* pattern)
+{
+    if (isEmpty())
+        return *this;
+    list.Release();
+    if (FAILED(node->selectNodes(CComBSTR(pattern), &list)))
+        list.Release();
+    return *this;
+}
+
+void XmlNode::fetchChildren()
+{
+    if (isEmpty())
+        return;
+    list.Release();
+    if (FAILED(node->get_childNodes(&list)))
+        list.Release();
+}
+
+IXMLDOMNodeList* XmlNode::nodeList()
+{
+    if (!list)
+        fetchChildren();
+    return list;
+}
+
+int XmlNode::childCount()
+{
+    LONG length = 0;
+    if (isEmpty() || !nodeList() || FAILED(list->get_length(&length)))
+        return 0;
+    return length;
+}
+
+XmlNode XmlNode::child(int index)
+{
+    CComPtr<IXMLDOMNode> item;
+    if (isEmpty() || !nodeList() || FAILED(list->get_item(index, &item)))
+        return XmlNode();
+    return XmlNode(item);
+}
+
+std::u16string XmlNode::domText() const
+{
+    CComBSTR domText;
+    if (FAILED(node->get_text(&domText)))
+        return {};
+    return domText.str();
+}
+
+std::u16string XmlNode::text(const OLECHAR* defaultText) const
+{
+    if (!node)
+        return defaultText ? defaultText : u"";
+    return domText();
+}
+
+std::string XmlNode::textA(const char* defaultText) const
+{
+    if (!node)
+        return defaultText ? defaultText : "";
+    return narrowUnits(domText());
+}
+
+std::string XmlNode::textA(const OLECHAR* defaultText) const
+{
+    if (node)
+        return textA();
+    return defaultText ? narrowUnits(defaultText).substr(0, kMaxNarrowedDefault) : std::string();
+}
+
+double XmlNode::toDouble(double defaultValue) const
+{
+    return node ? wideToDouble(domText().c_str()) : defaultValue;
+}
+
+float XmlNode::toFloat(float defaultValue) const
+{
+    return static_cast<float>(toDouble(defaultValue));
+}
+
+LONG XmlNode::toLong(LONG defaultValue) const
+{
+    if (!node)
+        return defaultValue;
+    const std::u16string number = domText();
+    if (!number.empty() && number[0] == u'#')
+        return static_cast<LONG>(scanHex(number.c_str() + 1));
+    return _wtol(number.c_str());
+}
+
+int XmlNode::toInt(int defaultValue) const
+{
+    return toLong(defaultValue);
+}
+
+XmlDocument::XmlDocument(const std::u16string& file, const OLECHAR* rootPath)
+{
+    load(file, rootPath);
+}
+
+bool XmlDocument::load(const std::u16string& file, const OLECHAR* rootPath)
+{
+    document.Release();
+    root = XmlNode();
+    if (!createDocument())
+        return false;
+    // The descrambled copy stays open until the document has read it: the
+    // temporary-file sweep of another creation deletes closed ones. Its
+    // destruction at the end of the load deletes it, whatever the result.
+    utils::TempFile descrambled;
+    const std::u16string source = isPlainXmlFile(file) == 0 ? writeDescrambled(file, descrambled) : file;
+    return loadSource(source) && selectRoot(rootPath);
+}
+
+bool XmlDocument::createDocument()
+{
+    CComPtr<IXMLDOMDocument> created;
+    if (FAILED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                reinterpret_cast<void**>(&created))) ||
+        !created || FAILED(created->put_async(VARIANT_FALSE)) || FAILED(created->put_validateOnParse(VARIANT_FALSE)) ||
+        FAILED(created->put_resolveExternals(VARIANT_FALSE)))
+        return false;
+    document = created;
+    return true;
+}
+
+bool XmlDocument::loadSource(const std::u16string& source)
+{
+    VARIANT path;
+    VariantInit(&path);
+    path.vt = VT_BSTR;
+    path.bstrVal = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
+    VARIANT_BOOL parsed = VARIANT_FALSE;
+    const HRESULT hr = document->load(path, &parsed);
+    VariantClear(&path);
+    return SUCCEEDED(hr);
+}
+
+bool XmlDocument::selectRoot(const OLECHAR* path)
+{
+    root = XmlNode();
+    CComPtr<IXMLDOMNode> found;
+    if (!document || FAILED(document->selectSingleNode(CComBSTR(path ? path : kDefaultRootPath), &found)) || !found)
+        return false;
+    root = XmlNode(found);
+    return true;
+}
+
+double wideToDouble(const OLECHAR* text)
+{
+    const std::string number = StringUtil().toNarrow(text ? text : u"");
+    if (number.empty() || number.size() > kMaxNumberTextBytes || !classicLocale())
+        return 0.0;
+    return strtod_l(number.c_str(), nullptr, classicLocale());
+}
