@@ -121,3 +121,40 @@ std::string propertyText(IAMTimeline* timeline)
     EXPECT_EQ(S_OK, walkTimeline(timeline, collector));
     return collector.text;
 }
+
+std::string subtree(const std::string& text, const std::string& type)
+{
+    std::string lines;
+    size_t indent = std::string::npos;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        std::string line = text.substr(begin, end - begin);
+        begin = end == std::string::npos ? text.size() : end + 1;
+        size_t depth = line.find_first_not_of(' ');
+        if (indent == std::string::npos) {
+            if (line.compare(depth, type.size(), type) == 0)
+                indent = depth;
+            else
+                continue;
+        } else if (depth <= indent) {
+            break;
+        }
+        lines += line.substr(indent) + "\n";
+    }
+    return lines;
+}
+
+std::string linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::string lines;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        std::string line = text.substr(begin, end - begin);
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines += line + "\n";
+        begin = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}

@@ -19,3 +19,8 @@
 std::string outline(IAMTimeline* timeline);
 // The properties of every node in walk order, "Name i1@0 f2@1~; Name ...".
 std::string propertyText(IAMTimeline* timeline);
+// The first line whose node is of the type, with the lines below it, moved to
+// the left margin.
+std::string subtree(const std::string& text, const std::string& type);
+// The lines of the text that start with the prefix.
+std::string linesStartingWith(const std::string& text, const std::string& prefix);

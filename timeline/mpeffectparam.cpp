@@ -1,0 +1,130 @@
+#include "timeline/mpeffectparam.h"
+
+#include "platform/codepage.h"
+#include "timeline/clsids.h"
+#include "timeline/soundfx.h"
+
+#include <utility>
+
+namespace destl {
+
+FileEffectParam::FileEffectParam() = default;
+
+FileEffectParam::~FileEffectParam() = default;
+
+void FileEffectParam::writeFilePath(const std::u16string& propertyName, ParamProperties& properties) const
+{
+    if (filePath.Length() != 0)
+        properties.beginString(propertyName, filePath);
+}
+
+} // namespace destl
+
+MPEffectParam::MPEffectParam(REFCLSID classId)
+{
+    init(classId, false, false, false, false);
+}
+
+MPEffectParam::MPEffectParam(REFCLSID classId, int kind)
+{
+    bool timed = kind == TimedEffect || kind == TimedTransition;
+    bool transition = kind == TimedTransition || kind == PlainTransition;
+    init(classId, transition, timed, false, timed);
+}
+
+MPEffectParam::MPEffectParam(REFCLSID classId, bool transition, bool progress, bool duration)
+{
+    init(classId, transition, progress, false, duration);
+}
+
+MPEffectParam::MPEffectParam(const MPEffectParam& other) = default;
+
+MPEffectParam& MPEffectParam::operator=(const MPEffectParam& other) = default;
+
+MPEffectParam::~MPEffectParam() = default;
+
+void MPEffectParam::init(REFCLSID classId, bool asTransition, bool progress, bool progressStep, bool duration)
+{
+    clsid = classId;
+    name = clsidToText(classId);
+    clsidText = codePageToWide(CP_ACP, name);
+    transition = asTransition;
+    rangeStart = 0.0;
+    rangeEnd = 1.0;
+    writeProgress = progress;
+    writeProgressStep = progressStep;
+    writeDuration = duration;
+}
+
+std::unique_ptr<destl::EffectParam> MPEffectParam::clone() const
+{
+    return std::unique_ptr<EffectParam>(new MPEffectParam(*this));
+}
+
+void MPEffectParam::setLong(const std::string& propertyName, LONG value)
+{
+    longParams[propertyName] = value;
+}
+
+void MPEffectParam::setFloat(const std::string& propertyName, float value)
+{
+    floatParams[propertyName] = value;
+}
+
+void MPEffectParam::setDouble(const std::string& propertyName, double value)
+{
+    doubleParams[propertyName] = value;
+}
+
+void MPEffectParam::setString(const std::string& propertyName, const std::string& text)
+{
+    stringParams[propertyName] = CComBSTR(codePageToWide(CP_ACP, text));
+}
+
+void MPEffectParam::setString(const std::string& propertyName, const std::u16string& text)
+{
+    stringParams[propertyName] = CComBSTR(text);
+}
+
+void MPEffectParam::addKeyframeTable(const KeyframeTable& table)
+{
+    keyframeTables.push_back(table);
+}
+
+void MPEffectParam::addChild(const MPEffectParam& child)
+{
+    children.push_back(child);
+}
+
+void MPEffectParam::addMappings(const Mappings& newMappings)
+{
+    mappings.insert(newMappings.begin(), newMappings.end());
+}
+
+ValueMapping MPEffectParam::getMapping(const std::string& propertyName) const
+{
+    auto found = mappings.find(propertyName);
+    return found == mappings.end() ? ValueMapping() : found->second;
+}
+
+void MPEffectParam::setRange(double start, double end)
+{
+    rangeStart = start;
+    rangeEnd = end;
+}
+
+void MPEffectParam::setSoundFX(boost::shared_ptr<SoundFX> sounds)
+{
+    soundFX = std::move(sounds);
+}
+
+void MPEffectParam::scheduleSoundFX(std::vector<destl::SrcClip>& clips, float t0, float t1, float limit) const
+{
+    if (soundFX) {
+        double span = static_cast<double>(t1) - t0;
+        soundFX->placeClips(clips, static_cast<float>(t0 + span * rangeStart),
+                            static_cast<float>(t0 + span * rangeEnd), limit);
+    }
+    for (const MPEffectParam& child : children)
+        child.scheduleSoundFX(clips, t0, t1, limit);
+}
