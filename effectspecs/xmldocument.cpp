@@ -46,6 +46,12 @@ bool XmlNode::isEmpty() const
     return !node || (SUCCEEDED(node->get_nodeType(&type)) && type == NODE_COMMENT);
 }
 
+bool XmlNode::isElement() const
+{
+    DOMNodeType type = NODE_INVALID;
+    return node && SUCCEEDED(node->get_nodeType(&type)) && type == NODE_ELEMENT;
+}
+
 std::u16string XmlNode::name() const
 {
     CComBSTR domName;

@@ -26,6 +26,8 @@ public:
     bool valid() const;
     // There is no node, or the node is a comment.
     bool isEmpty() const;
+    // The node is an element (not text, a comment or an attribute).
+    bool isElement() const;
     // The DOM node name (an element's tag name); empty text without a node.
     std::u16string name() const;
 

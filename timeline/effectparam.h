@@ -39,6 +39,7 @@ public:
 
 protected:
     EffectParam(const EffectParam&) = default;
+    EffectParam(EffectParam&&) noexcept = default;
     EffectParam& operator=(const EffectParam&) = default;
 
     std::u16string clsidText;

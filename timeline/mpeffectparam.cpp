@@ -39,6 +39,8 @@ MPEffectParam::MPEffectParam(REFCLSID classId, bool transition, bool progress, b
 
 MPEffectParam::MPEffectParam(const MPEffectParam& other) = default;
 
+MPEffectParam::MPEffectParam(MPEffectParam&& other) noexcept = default;
+
 MPEffectParam& MPEffectParam::operator=(const MPEffectParam& other) = default;
 
 MPEffectParam::~MPEffectParam() = default;
@@ -94,6 +96,11 @@ void MPEffectParam::addKeyframeTable(const KeyframeTable& table)
 void MPEffectParam::addChild(const MPEffectParam& child)
 {
     children.push_back(child);
+}
+
+void MPEffectParam::addChild(MPEffectParam&& child)
+{
+    children.push_back(std::move(child));
 }
 
 void MPEffectParam::addMappings(const Mappings& newMappings)

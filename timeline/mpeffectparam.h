@@ -33,6 +33,7 @@ public:
 protected:
     FileEffectParam();
     FileEffectParam(const FileEffectParam&) = default;
+    FileEffectParam(FileEffectParam&&) noexcept = default;
     FileEffectParam& operator=(const FileEffectParam&) = default;
 
     // Begins a string property with the path; an empty path writes nothing.
@@ -80,6 +81,8 @@ public:
     // Deep: maps, tables, children and mappings are copied; the sound effects
     // are shared with the source.
     MPEffectParam(const MPEffectParam& other);
+    // Takes the maps, tables, children and mappings over.
+    MPEffectParam(MPEffectParam&& other) noexcept;
     MPEffectParam& operator=(const MPEffectParam& other);
     ~MPEffectParam() override;
 
@@ -105,6 +108,9 @@ public:
     // Each stores a copy.
     void addKeyframeTable(const KeyframeTable& table);
     void addChild(const MPEffectParam& child);
+    // Takes the child over: a tree of nested children is built without copying
+    // it at every level.
+    void addChild(MPEffectParam&& child);
     // Names already mapped keep their mapping.
     void addMappings(const Mappings& newMappings);
     // The mapping of a float or double property or column, or the mapping that

@@ -1,4 +1,5 @@
 #include "destree.h"
+#include "soundtimeline.h"
 
 #include "platform/widestring.h"
 #include "timeline/clsids.h"
@@ -9,7 +10,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include <algorithm>
 #include <limits>
 #include <sstream>
 
@@ -226,14 +226,7 @@ TEST(SoundFX, ScheduledClipsAreWrittenOnTheSoundEffectTracks)
     std::vector<destl::SrcClip> clips;
     first.scheduleSoundFX(clips, 0.0f, 4.0f, 30.0f);
     second.scheduleSoundFX(clips, 0.0f, 20.0f, 30.0f);
-    std::sort(clips.begin(), clips.end());
-    destl::Composition composition;
-    composition.setKind(6);
-    composition.distributeClips(clips, destl::kSoundEffectTrack);
-    destl::TimeLine description;
-    description.addAudioComposition(composition);
-    CComPtr<IAMTimeline> timeline;
-    ASSERT_EQ(S_OK, description.buildDES(&timeline, true));
+    CComPtr<IAMTimeline> timeline = writeSoundEffects(clips);
     EXPECT_EQ("composite user=6\n"
               "  track\n"
               "    clip 0-4 \"/fx/a-boom.wav\" media=0-4\n"
