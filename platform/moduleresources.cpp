@@ -75,9 +75,17 @@ Elf64_Ehdr readHeader(ModuleFile& file)
     return header;
 }
 
-Elf64_Shdr sectionHeader(ModuleFile& file, const Elf64_Ehdr& header, unsigned index)
+// The whole section table, read at once: at most 65535 entries.
+std::string sectionTable(ModuleFile& file, const Elf64_Ehdr& header)
 {
-    return file.readRecord<Elf64_Shdr>(header.e_shoff + uint64_t{index} * sizeof(Elf64_Shdr), "section table");
+    return file.read(header.e_shoff, uint64_t{header.e_shnum} * sizeof(Elf64_Shdr), "section table");
+}
+
+Elf64_Shdr sectionHeader(const std::string& table, unsigned index)
+{
+    Elf64_Shdr section;
+    std::memcpy(&section, table.data() + size_t{index} * sizeof section, sizeof section);
+    return section;
 }
 
 std::string sectionBytes(ModuleFile& file, const Elf64_Shdr& section, uint64_t limit, const char* what)
@@ -92,10 +100,11 @@ std::string sectionBytes(ModuleFile& file, const Elf64_Shdr& section, uint64_t l
 std::string resourceSection(ModuleFile& file)
 {
     const Elf64_Ehdr header = readHeader(file);
+    const std::string table = sectionTable(file, header);
     const std::string names =
-        sectionBytes(file, sectionHeader(file, header, header.e_shstrndx), kMaxNameTableBytes, "section names");
+        sectionBytes(file, sectionHeader(table, header.e_shstrndx), kMaxNameTableBytes, "section names");
     for (unsigned i = 0; i < header.e_shnum; ++i) {
-        const Elf64_Shdr section = sectionHeader(file, header, i);
+        const Elf64_Shdr section = sectionHeader(table, i);
         // c_str() ends the last name even when the table does not.
         if (section.sh_name < names.size() && std::strcmp(names.c_str() + section.sh_name, kSectionName) == 0)
             return sectionBytes(file, section, kMaxResourceBytes, "resource section");
