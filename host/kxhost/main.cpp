@@ -13,6 +13,7 @@
 #include "host/stylecatalog.h"
 #include "platform/guid.h"
 #include "platform/moduleresources.h"
+#include "platform/registrystore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -149,8 +150,11 @@ int styles(const Arguments& arguments)
         throw UsageError("styles takes no plug-in");
     useRegistry(arguments);
     const ULONG locale = static_cast<ULONG>(wholeNumber(arguments.option("locale", "0x409"), "--locale", 0xFFFF));
+    const std::vector<RegisteredStyle> found = registeredStyles(locale);
+    if (found.empty())
+        std::cerr << "kxhost: no styles are registered in " << registryFolder() << '\n';
     int status = 0;
-    for (const RegisteredStyle& style : registeredStyles(locale)) {
+    for (const RegisteredStyle& style : found) {
         if (FAILED(style.result)) {
             std::cerr << "kxhost: style " << guidToText(style.clsid) << ": " << describeHresult(style.result) << '\n';
             status = kFailure;

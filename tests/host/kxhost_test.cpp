@@ -153,6 +153,7 @@ TEST_F(KxhostFiles, RegistersListsAndUnregistersTheStyles)
     Outcome none = kxhost("styles" + registry());
     EXPECT_EQ(0, none.status);
     EXPECT_THAT(none.out, IsEmpty());
+    EXPECT_EQ("kxhost: no styles are registered in " + path("registry") + "\n", none.err);
 }
 
 TEST_F(KxhostFiles, RegistrationGoesOnPastAFileThatIsNotAPlugin)
