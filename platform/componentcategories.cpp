@@ -2,9 +2,11 @@
 
 #include "platform/combase.h"
 #include "platform/comobject.h"
+#include "platform/comptr.h"
 #include "platform/registry.h"
 #include "platform/widestring.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -111,4 +113,22 @@ private:
 HRESULT createComponentCategoriesManager(IUnknown* outer, REFIID riid, void** object)
 {
     return createComObject<ComponentCategoriesManager>(outer, riid, object);
+}
+
+HRESULT registerClassCategory(REFCLSID clsid, REFGUID catid, const std::u16string& description)
+{
+    CComPtr<ICatRegister> categories;
+    HRESULT hr = CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr,
+                                  CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_ICatRegister,
+                                  reinterpret_cast<void**>(&categories));
+    if (FAILED(hr))
+        return hr;
+    CATEGORYINFO info{catid, 1033, {}};
+    const size_t length = std::min(description.size(), std::size(info.szDescription) - 1);
+    std::copy_n(description.begin(), length, info.szDescription);
+    hr = categories->RegisterCategories(1, &info);
+    if (FAILED(hr))
+        return hr;
+    CATID implemented = catid;
+    return categories->RegisterClassImplCategories(clsid, 1, &implemented);
 }

@@ -5,6 +5,8 @@
 
 #include "platform/unknown.h"
 
+#include <string>
+
 struct CATEGORYINFO {
     CATID catid;
     LCID lcid;
@@ -23,6 +25,12 @@ KX_DEFINE_IID(ICatRegister, 0x0002E012, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 
 
 inline constexpr CLSID CLSID_StdComponentCategoriesMgr{
     0x0002E005, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Registers the category with its description in English (language 1033),
+// cut to the 127 characters a CATEGORYINFO holds, then records that the class
+// implements it, both through the category manager. The result of the first
+// call that fails (the manager's creation included), else of the last.
+HRESULT registerClassCategory(REFCLSID clsid, REFGUID catid, const std::u16string& description);
 
 // The creator of the category manager, for the platform's class table.
 HRESULT createComponentCategoriesManager(IUnknown* outer, REFIID riid, void** object);

@@ -1,6 +1,7 @@
 #include "platform/servermodule.h"
 
 #include "platform/classfactory.h"
+#include "platform/componentcategories.h"
 #include "platform/comptr.h"
 #include "platform/module.h"
 #include "platform/registrar.h"
@@ -29,8 +30,10 @@ LONG moduleLockCount()
     return lockCount;
 }
 
-ServerModule::ServerModule(HMODULE module, std::vector<ObjectMapEntry> objects, TypeLibraryInfo typeLibrary)
-    : module_(module), objects_(std::move(objects)), typeLibrary_(std::move(typeLibrary))
+ServerModule::ServerModule(HMODULE module, std::vector<ObjectMapEntry> objects, TypeLibraryInfo typeLibrary,
+                           std::vector<ImplementedCategory> categories)
+    : module_(module), objects_(std::move(objects)), typeLibrary_(std::move(typeLibrary)),
+      categories_(std::move(categories))
 {
 }
 
@@ -46,6 +49,8 @@ HRESULT ServerModule::getClassObject(REFCLSID clsid, REFIID riid, void** object)
     *object = nullptr;
     for (const ObjectMapEntry& entry : objects_) {
         if (entry.clsid == clsid) {
+            if (!entry.creator)
+                return CLASS_E_CLASSNOTAVAILABLE;
             CComPtr<IClassFactory> factory(new ClassFactory(entry.creator));
             return factory->QueryInterface(riid, object);
         }
@@ -55,6 +60,8 @@ HRESULT ServerModule::getClassObject(REFCLSID clsid, REFIID riid, void** object)
 
 HRESULT ServerModule::registerServer(bool withTypeLibrary) const
 {
+    for (const ImplementedCategory& category : categories_)
+        registerClassCategory(category.clsid, category.catid, category.description);
     HRESULT hr = runScripts(true);
     if (SUCCEEDED(hr) && withTypeLibrary)
         hr = registerTypeLibrary(typeLibrary_, moduleFileName(module_));
@@ -71,9 +78,12 @@ HRESULT ServerModule::unregisterServer(bool withTypeLibrary) const
 
 HRESULT ServerModule::runScripts(bool registering) const
 {
-    Registrar registrar;
-    registrar.addReplacement("MODULE", moduleFileName(module_));
+    const std::string modulePath = moduleFileName(module_);
     for (const ObjectMapEntry& entry : objects_) {
+        Registrar registrar;
+        registrar.addReplacement("MODULE", modulePath);
+        for (const auto& [name, text] : entry.replacements)
+            registrar.addReplacement(name, text);
         HRESULT hr = registering ? registrar.registerScript(entry.registrationScript)
                                  : registrar.unregisterScript(entry.registrationScript);
         if (FAILED(hr))

@@ -1,6 +1,7 @@
 // The command-line tool as a user runs it.
 #include "effectspecs/xmldocument.h"
 #include "platform/widestring.h"
+#include "tests/support/scopedenv.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 
@@ -112,11 +114,203 @@ TEST(Kxhost, ScrambleNamesTheFault)
 
 TEST(Kxhost, WrongUseShowsTheUsage)
 {
-    for (const char* arguments : {"", "check", "make x.json", "check a b", "scramble a", "scramble a b c"}) {
+    for (const char* arguments : {"", "check", "make x.json", "check a b", "register", "styles --locale",
+                                  "styles --colour red", "styles --locale x407", "info", "generate --videos 2",
+                                  "scramble a", "scramble a b c"}) {
         Outcome run = kxhost(arguments);
         EXPECT_EQ(2, run.status) << arguments;
         EXPECT_THAT(run.err, HasSubstr("usage: kxhost check PROJECT")) << arguments;
         EXPECT_THAT(run.err, HasSubstr("kxhost scramble IN OUT")) << arguments;
+    }
+}
+
+const char* const kModules[] = {"S52598_Pellory", "S52599_Mirandel", "S52600_Wendlow", "S52601_Tamblin",
+                                "S52602_Dorrance", "S52603_Quenby",  "S52604_Casseril", "S52605_Harlowe",
+                                "S52606_Orrisdale", "S52607_Lisket", "S52608_Fennick"};
+
+std::string pluginPath(const std::string& module)
+{
+    return std::string(KX_STYLES_BUILD_DIR) + "/" + module + "/" + module + ".so";
+}
+
+std::string allPlugins()
+{
+    std::string paths;
+    for (const char* module : kModules)
+        paths += " '" + pluginPath(module) + "'";
+    return paths;
+}
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A folder of the test's own for registries and projects.
+class KxhostFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("kxhost-files-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string registry() const { return " --registry '" + path("registry") + "'"; }
+
+    fs::path folder_;
+};
+
+TEST_F(KxhostFiles, RegistersListsAndUnregistersTheStyles)
+{
+    Outcome registered = kxhost("register" + registry() + allPlugins());
+    EXPECT_EQ(0, registered.status) << registered.err;
+    EXPECT_EQ(11u, countOf(registered.out, "registered /"));
+
+    Outcome styles = kxhost("styles" + registry());
+    EXPECT_EQ(0, styles.status) << styles.err;
+    EXPECT_THAT(styles.err, IsEmpty());
+    EXPECT_THAT(styles.out, HasSubstr("52598  S52598_Pellory    {3BB6B3A7-36D0-A541-90E4-BC4C74327427}  Every Frame: "
+                                      "Bare Bones\n       No edits, no transitions, no special effects.  Just add "
+                                      "titles, credits & music.\n"));
+    EXPECT_LT(styles.out.find("52598"), styles.out.find("52608"));
+    EXPECT_EQ(11u, countOf(styles.out, "Every Frame: "));
+
+    Outcome german = kxhost("styles --locale 0x407" + registry());
+    EXPECT_EQ(0, german.status);
+    EXPECT_THAT(german.out, HasSubstr("52605  S52605_Harlowe    {BD56627D-2F2C-234A-BAEE-58AC596CAA8A}  Jedes Bild: "
+                                      "Körnige Erinnerungen\n"));
+
+    // The registry may come from the environment as well.
+    {
+        ScopedEnv registryFolder("KX_REGISTRY", path("registry").c_str());
+        Outcome fromEnvironment = kxhost("styles --locale 1041");
+        EXPECT_THAT(fromEnvironment.out, HasSubstr("52606  S52606_Orrisdale  {815EDEFC-36B4-2240-A1F1-0BC3BCD62651}  "
+                                                   "一コマ一コマ、"));
+    }
+
+    Outcome unregistered = kxhost("unregister" + registry() + allPlugins());
+    EXPECT_EQ(0, unregistered.status) << unregistered.err;
+    EXPECT_EQ(11u, countOf(unregistered.out, "unregistered /"));
+    Outcome none = kxhost("styles" + registry());
+    EXPECT_EQ(0, none.status);
+    EXPECT_THAT(none.out, IsEmpty());
+    EXPECT_EQ("kxhost: no styles are registered in " + path("registry") + "\n", none.err);
+}
+
+TEST_F(KxhostFiles, RegistrationGoesOnPastAFileThatIsNotAPlugin)
+{
+    std::ofstream(path("notes.so")) << "not a library";
+    Outcome run = kxhost("register" + registry() + " '" + path("notes.so") + "' '" + KXHOST_PATH + "' '" +
+                         pluginPath("S52606_Orrisdale") + "'");
+    EXPECT_EQ(1, run.status);
+    EXPECT_THAT(run.err, HasSubstr(path("notes.so") + ": cannot be loaded: "));
+    EXPECT_THAT(run.err, HasSubstr(std::string(KXHOST_PATH) + ": cannot be loaded"));
+    EXPECT_EQ("registered " + pluginPath("S52606_Orrisdale") + "\n", run.out);
+}
+
+TEST_F(KxhostFiles, AStyleWhoseModuleIsGoneIsReportedAndTheOthersListed)
+{
+    fs::copy_file(pluginPath("S52605_Harlowe"), path("S52605_Harlowe.so"));
+    ASSERT_EQ(0, kxhost("register" + registry() + " '" + path("S52605_Harlowe.so") + "' '" +
+                        pluginPath("S52606_Orrisdale") + "'")
+                     .status);
+    fs::remove(path("S52605_Harlowe.so"));
+    Outcome run = kxhost("styles" + registry());
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("kxhost: style {BD56627D-2F2C-234A-BAEE-58AC596CAA8A}: 0x800401F8 CO_E_DLLNOTFOUND (the class's "
+              "module could not be loaded)\n",
+              run.err);
+    EXPECT_THAT(run.out, HasSubstr("S52606_Orrisdale"));
+}
+
+TEST(Kxhost, InfoPrintsTheVersionBlockAndTheTypeLibrary)
+{
+    Outcome run = kxhost("info '" + pluginPath("S52604_Casseril") + "'");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Version block (VERSIONINFO 1)\nFILEVERSION 5,0,0,3\n"));
+    EXPECT_THAT(run.out, HasSubstr("VALUE \"FileDescription\", \"S52604_Casseril Module\""));
+    EXPECT_THAT(run.out, HasSubstr("VALUE \"OriginalFilename\", \"S52604_Casseril.DLL\""));
+    EXPECT_THAT(run.out, HasSubstr("Type library (TYPELIB 1)\n[\n    uuid(1520EF09-7BBD-5241-98E8-5258667F645E),"));
+    EXPECT_THAT(run.out, HasSubstr("library S52604_CASSERILLib\n"));
+    EXPECT_THAT(run.out, HasSubstr("coclass CasserilText {"));
+}
+
+TEST(Kxhost, InfoOnAFileWithoutResourcesSaysSo)
+{
+    Outcome run = kxhost(std::string("info '") + KXHOST_PATH + "'");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("kxhost: " + std::string(KXHOST_PATH) + ": has no resources\n", run.err);
+    Outcome text = kxhost("info '" KX_EXAMPLES_DIR "/demo/project.json'");
+    EXPECT_EQ(1, text.status);
+    EXPECT_THAT(text.err, HasSubstr("not a module (no ELF header)"));
+}
+
+TEST_F(KxhostFiles, GeneratesAProjectOfTheSizeAsked)
+{
+    Outcome run = kxhost("generate --videos 7 --pictures 3 --music-seconds 95 --seed 4 --out '" +
+                         path("small.json") + "'");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(path("small-pictures/picture-0003.png")));
+
+    Outcome check = kxhost("check '" + path("small.json") + "'");
+    ASSERT_EQ(0, check.status) << check.err;
+    EXPECT_THAT(check.out, HasSubstr("Media: 10 (7 videos, 3 pictures)"));
+    EXPECT_THAT(check.out, HasSubstr("Music: 1 source, 95.00 s, "));
+    EXPECT_THAT(check.out, HasSubstr("\"Intro\""));
+    EXPECT_THAT(check.out, HasSubstr("\"Outro\""));
+    EXPECT_THAT(check.out, HasSubstr("highlight"));
+    EXPECT_THAT(check.out, Not(HasSubstr("intensity 0,")));
+    EXPECT_THAT(check.out, HasSubstr("seed 4"));
+}
+
+TEST_F(KxhostFiles, TheSameArgumentsGiveTheSameProject)
+{
+    const std::string arguments = "generate --videos 20 --pictures 5 --music-seconds 300 --out ";
+    for (const char* folder : {"first", "second", "third"})
+        fs::create_directory(path(folder));
+    ASSERT_EQ(0, kxhost(arguments + "'" + path("first/p.json") + "'").status);
+    ASSERT_EQ(0, kxhost(arguments + "'" + path("second/p.json") + "'").status);
+    ASSERT_EQ(0, kxhost(arguments + "'" + path("third/p.json") + "' --seed 2").status);
+    const std::string first = slurp(path("first/p.json"));
+    EXPECT_TRUE(first == slurp(path("second/p.json")));
+    EXPECT_FALSE(first == slurp(path("third/p.json")));
+    EXPECT_TRUE(slurp(path("first/p-pictures/picture-0005.png")) == slurp(path("second/p-pictures/picture-0005.png")));
+}
+
+TEST_F(KxhostFiles, AThousandMediaForAnHourFitWhatTheHostReads)
+{
+    ASSERT_EQ(0, kxhost("generate --videos 800 --pictures 200 --music-seconds 3600 --out '" + path("big.json") +
+                        "'")
+                     .status);
+    Outcome check = kxhost("check '" + path("big.json") + "'");
+    ASSERT_EQ(0, check.status) << check.err;
+    EXPECT_THAT(check.out, HasSubstr("Media: 1000 (800 videos, 200 pictures)"));
+    EXPECT_THAT(check.out, HasSubstr("Music: 1 source, 3600.00 s, "));
+}
+
+TEST_F(KxhostFiles, GenerationRefusesSizesItCannotMake)
+{
+    const struct {
+        const char* arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"--videos 2 --pictures 0 --music-seconds 0.5", 1, "the music's length must be 0 (no music) or 1"},
+        {"--videos 2 --pictures 0 --music-seconds nan", 1, "the music's length must be 0 (no music) or 1"},
+        {"--videos 20000 --pictures 0 --music-seconds 0", 1, "the host reads at most 4194304"},
+        {"--videos -1 --pictures 0 --music-seconds 0", 2, "--videos must be a whole number from 0 to 100000"},
+        {"--videos 2 --pictures 0 --music-seconds ten", 2, "--music-seconds must be a number of seconds"},
+    };
+    for (const auto& c : cases) {
+        Outcome run = kxhost(std::string("generate ") + c.arguments + " --out '" + path("refused.json") + "'");
+        EXPECT_EQ(c.status, run.status) << c.arguments;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.arguments;
+        EXPECT_FALSE(fs::exists(path("refused.json"))) << c.arguments;
     }
 }
 

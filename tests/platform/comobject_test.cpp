@@ -203,4 +203,12 @@ TEST(ServerModule, HandsOutFactoriesAndCountsLocks)
     EXPECT_EQ(S_OK, module.canUnloadNow());
 }
 
+TEST(ServerModule, AClassWithoutCreatorHasNoClassObject)
+{
+    const ServerModule module(nullptr, {{kOtherClass, ClassCreator(), ""}}, {kOtherClass, 1, 0, 0x409, "help"});
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, module.getClassObject(kOtherClass, IID_IClassFactory, &object));
+    EXPECT_EQ(nullptr, object);
+}
+
 } // namespace

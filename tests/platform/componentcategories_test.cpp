@@ -72,4 +72,22 @@ TEST_F(CategoriesTest, RecordsTheCategoriesAClassImplementsAndRequires)
               dumpHive(Hive::ClassesRoot));
 }
 
+TEST_F(CategoriesTest, RegisteringAClassCategoryRecordsBothAndCutsTheDescriptionToItsField)
+{
+    ASSERT_EQ(S_OK, registerClassCategory(kClass, kStyles, std::u16string(200, u'd')));
+    EXPECT_EQ(std::string(127, 'd'),
+              readRegistryString(HKEY_CLASSES_ROOT, "Component Categories\\{390F9E99-171D-4A3B-A185-A0E495BA86D0}",
+                                 "409"));
+    EXPECT_TRUE(registryKeyExists(HKEY_CLASSES_ROOT, "CLSID\\{11111111-2222-3333-4444-555555555555}\\Implemented "
+                                                     "Categories\\{390F9E99-171D-4A3B-A185-A0E495BA86D0}"));
+}
+
+TEST_F(CategoriesTest, RegisteringAClassCategoryGivesTheManagersFailure)
+{
+    ScopedClassRegistration noManager(CLSID_StdComponentCategoriesMgr,
+                                      [](IUnknown*, REFIID, void**) { return REGDB_E_CLASSNOTREG; });
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, registerClassCategory(kClass, kStyles, u"Velvra Styles"));
+    EXPECT_EQ("", dumpHive(Hive::ClassesRoot));
+}
+
 } // namespace

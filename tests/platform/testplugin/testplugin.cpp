@@ -1,12 +1,12 @@
 // A small in-process server built like the deliverables: one class, its
-// registration script, a type library, a component category, four exports.
+// registration script, a type library and a component category, behind the
+// platform's four exports.
 #include "tests/platform/testplugin/testcomponent.h"
 
 #include "platform/bstr.h"
-#include "platform/componentcategories.h"
 #include "platform/comobject.h"
-#include "platform/comptr.h"
 #include "platform/module.h"
+#include "platform/moduleresources.h"
 #include "platform/serverexports.h"
 #include "platform/servermodule.h"
 #include "platform/widestring.h"
@@ -63,49 +63,20 @@ HKCR
 }
 )";
 
-const ServerModule& serverModule()
-{
-    static const ServerModule module(currentModule(),
-                                     {{CLSID_TestComponent, createComObject<TestComponent>, kRegistrationScript}},
-                                     {LIBID_TestPlugin, 1, 0, 0x409, "KxTestPlugin 1.0 Type Library"});
-    return module;
-}
-
-HRESULT registerCategory()
-{
-    CComPtr<ICatRegister> categories;
-    HRESULT hr = CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr,
-                                  CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_ICatRegister,
-                                  reinterpret_cast<void**>(&categories));
-    if (FAILED(hr))
-        return hr;
-    CATEGORYINFO info{CATID_TestComponents, 1033, u"KX Test Components"};
-    hr = categories->RegisterCategories(1, &info);
-    CATID implemented = CATID_TestComponents;
-    if (SUCCEEDED(hr))
-        hr = categories->RegisterClassImplCategories(CLSID_TestComponent, 1, &implemented);
-    return hr;
-}
+// Long enough for the compiler to align it, so that padding may lie between
+// the resources.
+KX_MODULE_RESOURCE const char kVersionInfo[] = R"rc(VERSIONINFO 1
+FILEVERSION 1,2,3,4
+VALUE "InternalName", "KxTestPlugin")rc";
+KX_MODULE_RESOURCE const char kNameOnly[] = "MARKER";
 
 } // namespace
 
-KX_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
+const ServerModule& pluginServer()
 {
-    return serverModule().getClassObject(clsid, riid, object);
-}
-
-KX_SERVER_EXPORT HRESULT DllCanUnloadNow()
-{
-    return serverModule().canUnloadNow();
-}
-
-KX_SERVER_EXPORT HRESULT DllRegisterServer()
-{
-    registerCategory();
-    return serverModule().registerServer(true);
-}
-
-KX_SERVER_EXPORT HRESULT DllUnregisterServer()
-{
-    return serverModule().unregisterServer(true);
+    static const ServerModule server(currentModule(),
+                                     {{CLSID_TestComponent, createComObject<TestComponent>, kRegistrationScript}},
+                                     {LIBID_TestPlugin, 1, 0, 0x409, "KxTestPlugin 1.0 Type Library"},
+                                     {{CLSID_TestComponent, CATID_TestComponents, u"KX Test Components"}});
+    return server;
 }

@@ -23,33 +23,13 @@ public:
 
 constexpr GUID kTypeLibrary{0x3C5B9E41, 0x52A1, 0x4E7D, {0x9B, 0x10, 0x52, 0x60, 0x1A, 0x7B, 0x11, 0x02}};
 
-const ServerModule& serverModule()
-{
-    static const ServerModule module(currentModule(),
-                                     {{CLSID_TamblinTestStyle, createComObject<CComObject<Tamblin>>, ""}},
-                                     {kTypeLibrary, 1, 0, 0x409, "S52601_Tamblin 1.0 Type Library"});
-    return module;
-}
-
 } // namespace
 
-KX_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
+// The tests load the plug-in by its path; its class is never registered.
+const ServerModule& pluginServer()
 {
-    return serverModule().getClassObject(clsid, riid, object);
-}
-
-KX_SERVER_EXPORT HRESULT DllCanUnloadNow()
-{
-    return serverModule().canUnloadNow();
-}
-
-// The tests load the plug-in by its path; it is never registered.
-KX_SERVER_EXPORT HRESULT DllRegisterServer()
-{
-    return E_NOTIMPL;
-}
-
-KX_SERVER_EXPORT HRESULT DllUnregisterServer()
-{
-    return E_NOTIMPL;
+    static const ServerModule server(currentModule(),
+                                     {{CLSID_TamblinTestStyle, createComObject<CComObject<Tamblin>>, ""}},
+                                     {kTypeLibrary, 1, 0, 0x409, "S52601_Tamblin 1.0 Type Library"});
+    return server;
 }

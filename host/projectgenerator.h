@@ -1,0 +1,22 @@
+// Synthetic projects of a chosen size, for benchmarks and tests: videos with
+// shots, usable ranges, exclusions, highlights and descriptor slices; pictures
+// with rotations, motions and exclusions; music with sections and its analysis.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ProjectSize {
+    int videos = 0;
+    int pictures = 0;
+    // No music when 0.
+    double musicSeconds = 0;
+    // The same size and seed give the same project, byte for byte.
+    uint32_t seed = 1;
+};
+
+// Writes the project file (docs/project-format.md) and its pictures, small PNG
+// files in the folder "<file name without extension>-pictures" beside it. A
+// size out of range, a project larger than the host reads, or a file that
+// cannot be written is a ProjectError saying which.
+void generateProject(const ProjectSize& size, const std::string& path);

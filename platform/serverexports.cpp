@@ -1,0 +1,26 @@
+// Linked into a plug-in only: kx_add_plugin asks the linker for these four
+// symbols, which brings this file in from the platform library; no other
+// program refers to them, so none needs a pluginServer().
+#include "platform/serverexports.h"
+
+#include "platform/servermodule.h"
+
+KX_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
+{
+    return pluginServer().getClassObject(clsid, riid, object);
+}
+
+KX_SERVER_EXPORT HRESULT DllCanUnloadNow()
+{
+    return pluginServer().canUnloadNow();
+}
+
+KX_SERVER_EXPORT HRESULT DllRegisterServer()
+{
+    return pluginServer().registerServer(true);
+}
+
+KX_SERVER_EXPORT HRESULT DllUnregisterServer()
+{
+    return pluginServer().unregisterServer(true);
+}

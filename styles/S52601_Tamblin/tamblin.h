@@ -1,0 +1,9 @@
+// The style class of S52601_Tamblin, "Every Frame: Beat Keeper".
+#pragma once
+
+#include "style/fullreelstylesbase.h"
+
+class Tamblin : public FullreelStylesBase {
+public:
+    Tamblin();
+};

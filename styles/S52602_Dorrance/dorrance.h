@@ -1,0 +1,9 @@
+// The style class of S52602_Dorrance, "Every Frame: Big Picture".
+#pragma once
+
+#include "style/fullreelstylesbase.h"
+
+class Dorrance : public FullreelStylesBase {
+public:
+    Dorrance();
+};

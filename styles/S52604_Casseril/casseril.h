@@ -1,0 +1,9 @@
+// The style class of S52604_Casseril, "Every Frame: Velvet Glow".
+#pragma once
+
+#include "style/fullreelstylesbase.h"
+
+class Casseril : public FullreelStylesBase {
+public:
+    Casseril();
+};

@@ -1,0 +1,9 @@
+// The style class of S52605_Harlowe, "Every Frame: Grain Story".
+#pragma once
+
+#include "style/fullreelstylesbase.h"
+
+class Harlowe : public FullreelStylesBase {
+public:
+    Harlowe();
+};

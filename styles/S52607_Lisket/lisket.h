@@ -1,0 +1,9 @@
+// The style class of S52607_Lisket, "Every Frame: Silver Plain".
+#pragma once
+
+#include "style/fullreelstylesbase.h"
+
+class Lisket : public FullreelStylesBase {
+public:
+    Lisket();
+};
