@@ -16,12 +16,6 @@
 #include <memory>
 #include <vector>
 
-namespace destl {
-class EffectParam;
-}
-
-using EffectParamList = std::vector<boost::shared_ptr<destl::EffectParam>>;
-
 namespace style {
 
 class GenericStyle : public StyleBase {
