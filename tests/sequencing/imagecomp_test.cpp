@@ -730,6 +730,39 @@ TEST_F(ImageCompose, KeyRectanglesWithoutWidthOrHeightLeaveARandomMotion)
     }
 }
 
+TEST_F(ImageCompose, WithoutTheApplicationsVideoDataTheFactoryNamesThePictures)
+{
+    const std::string file = picture("landscape.png", 64, 48);
+    Slots slots;
+    slots.add(0, 3, 0);
+    const FaultCase cases[] = {
+        {"no video data", [](TestHost& h) { h.failCall("IKXMediaData::GetVideoDPHandle", E_FAIL); }},
+        {"null video data", [](TestHost& h) { h.returnNull("IKXMediaData::GetVideoDPHandle"); }},
+        {"no media data", [](TestHost& h) { h.failCall("IKXAppInfo::GetMediaData", E_FAIL); }},
+    };
+    for (const FaultCase& c : cases) {
+        TestHost host(projectOf({pictureMedium(file)}));
+        setInterfaceFactory(
+            hostObject<IKXInterfaceObjectFactory>(host.mediaDataHandle(&IKXMediaData::GetInterfaceObjectFactory)));
+        c.plant(host);
+        Composed composed;
+        comp.compose(host.appInfo(), slots.cuts, slots.selections, composed.effects, composed.ranges,
+                     composed.clips);
+        EXPECT_EQ(utf8ToWide(file), filePath(composed.effect(0))) << c.label;
+        setInterfaceFactory(nullptr);
+        EXPECT_THAT(host.teardown(), IsEmpty()) << c.label;
+    }
+
+    TestHost host(projectOf({pictureMedium(file)}));
+    host.failCall("IKXMediaData::GetVideoDPHandle", E_FAIL);
+    Composed composed;
+    EXPECT_THROW(comp.compose(host.appInfo(), slots.cuts, slots.selections, composed.effects, composed.ranges,
+                              composed.clips),
+                 HostObjectMissing)
+        << "no video data at all fails the construction";
+    EXPECT_THAT(host.teardown(), IsEmpty());
+}
+
 TEST_F(ImageCompose, WithoutTheHostsSeedTheSlotsDrawFrom0)
 {
     const std::string file = picture("landscape.png", 64, 48);
