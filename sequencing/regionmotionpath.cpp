@@ -81,6 +81,20 @@ void growToFourThirds(KeyRect& rect, float width, float height)
     }
 }
 
+// Moves an edge that lies outside the picture onto its border, the other edge
+// `length` from it.
+void moveInside(float& low, float& high, float length)
+{
+    if (low < 0.0f) {
+        low = 0.0f;
+        high = length;
+    }
+    if (high > 1.0f) {
+        high = 1.0f;
+        low = 1.0f - length;
+    }
+}
+
 bool drawsOne()
 {
     return crt::rand() % 2 == 1;
@@ -214,24 +228,8 @@ void ImageComp::fitRect(KeyRect& rect)
     if (!(width > 0.0f && height > 0.0f))
         return;
     const float aspect = width / height;
-    const float fittingWidth = std::min(width, 1.0f);
-    const float fittingHeight = std::min(height, 1.0f);
-    if (rect.left < 0.0f) {
-        rect.left = 0.0f;
-        rect.right = fittingWidth;
-    }
-    if (rect.right > 1.0f) {
-        rect.right = 1.0f;
-        rect.left = 1.0f - fittingWidth;
-    }
-    if (rect.top < 0.0f) {
-        rect.top = 0.0f;
-        rect.bottom = fittingHeight;
-    }
-    if (rect.bottom > 1.0f) {
-        rect.bottom = 1.0f;
-        rect.top = 1.0f - fittingHeight;
-    }
+    moveInside(rect.left, rect.right, std::min(width, 1.0f));
+    moveInside(rect.top, rect.bottom, std::min(height, 1.0f));
     // Cut back to the aspect, keeping the edge nearer its border.
     const float ratio = (rect.right - rect.left) / (rect.bottom - rect.top);
     if (ratio > aspect) {
