@@ -532,6 +532,9 @@ TEST_F(ImageCompose, KeyRectanglesAreCarriedOnOverTheTransitions)
          {0.416667f, 0.416667f, 0.616667f, 0.616667f}},
         {"a slot of no length is left as it is", slotsOf({{2, 2}}), r0, r1, r0, r1},
         {"a slot all transition is left as it is", slotsOf({{0, 0.5f}}), r0, r1, r0, r1},
+        // Carried on, the shrinking view would turn inside out.
+        {"a motion that would pass a point is left as it is", slotsOf({{0, 2}}), {0.1f, 0.1f, 0.9f, 0.9f},
+         {0.45f, 0.45f, 0.55f, 0.55f}, {0.1f, 0.1f, 0.9f, 0.9f}, {0.45f, 0.45f, 0.55f, 0.55f}},
     };
     for (const LeadCase& c : cases) {
         Composed composed = compose(projectOf({keyRectPicture(file, {c.r0, c.r1})}), c.slots);
