@@ -120,9 +120,10 @@ struct PeakByTime {
 
 // The local maxima of the application's music event series of the kind (4 the
 // scored cut candidates, 16 the intensity, any other the host's further
-// events) within `window` seconds either side, the `rate` strongest per minute of their span (at least one), in
-// time order. None without music data or events. Every sample's value gets a
-// jitter under 0.001 from the C runtime generator first, so equal values part.
+// events) within `window` seconds either side, the `rate` strongest per minute
+// of their span (at least one), in time order. None without music data or
+// events. Every sample's value gets a jitter under 0.001 from the C runtime
+// generator first, so equal values part.
 void pickMusicPeaks(IKXAppInfo* appInfo, int seriesKind, float rate, float window, std::vector<Peak>& peaks);
 
 } // namespace effects
