@@ -279,6 +279,9 @@ void FullreelStylesBase::placeEffects(IKXAppInfo* info, std::vector<TimeSlot>& c
         auto flash = boost::make_shared<destl::FlashParam>();
         flash->setColorEnabled(flashColour);
         flash->setSizeMultiplier(0.2);
+        // The flash is made anew for every construction: the last one's goes,
+        // so that flashes do not pile up between initializations.
+        oneOffComp->clearTemplates();
         oneOffComp->addTemplate(flash);
         oneOffComp->setRate(flashRate);
         oneOffComp->compose(info, cutSegments, sourceSelections, placedEffects, effectRanges, effectClips);

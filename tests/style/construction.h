@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,25 @@ struct WrittenTimeline {
     std::vector<std::string> problems;
     std::string xml;
 };
+
+// The lines of a saved timeline inside the picture effects' elements, or the
+// lines outside them.
+inline std::string pictureEffectLines(bool inside, const std::string& xml)
+{
+    std::istringstream lines(xml);
+    std::string kept;
+    bool inPictureEffect = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("<effect ") != std::string::npos &&
+            line.find("{986644D1-6A97-4C23-8BA7-CD67B11463E1}") != std::string::npos)
+            inPictureEffect = true;
+        if (inPictureEffect == inside)
+            kept += line + "\n";
+        if (line.find("</effect>") != std::string::npos)
+            inPictureEffect = false;
+    }
+    return kept;
+}
 
 class Construction {
 public:

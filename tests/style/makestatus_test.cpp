@@ -70,7 +70,8 @@ TEST(MakeStatus, CountsTheEffectsAndEveryJointOfTheLastConstruction)
     double transitions = 0;
     construction.style.makeStat()->GetMakeStat(1, &effects, nullptr);
     construction.style.makeStat()->GetMakeStat(2, &transitions, nullptr);
-    EXPECT_EQ(1.0, effects);
+    // The picture's pan and zoom and the global effect.
+    EXPECT_EQ(2.0, effects);
     // Two joints, hard cuts counted too.
     EXPECT_EQ(2.0, transitions);
 }

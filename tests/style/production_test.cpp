@@ -107,9 +107,12 @@ TEST(KeepAllProduction, OneProjectAndSeedAlwaysGiveTheSameTimeline)
     const std::string first = writtenProduction(variedProject(2000456));
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first, writtenProduction(variedProject(2000456)));
-    // The seed counts modulo 1000.
-    EXPECT_EQ(first, writtenProduction(variedProject(456)));
-    EXPECT_NE(first, writtenProduction(variedProject(457)));
+    // The material's order takes the seed modulo 1000, the pictures' motions
+    // the whole seed.
+    const std::string reduced = writtenProduction(variedProject(456));
+    EXPECT_EQ(pictureEffectLines(false, first), pictureEffectLines(false, reduced));
+    EXPECT_NE(first, reduced);
+    EXPECT_NE(pictureEffectLines(false, first), pictureEffectLines(false, writtenProduction(variedProject(457))));
 }
 
 } // namespace

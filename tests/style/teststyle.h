@@ -38,6 +38,7 @@ public:
     using FullreelStylesBase::computePieceSpeeds;
     using FullreelStylesBase::spreadTimeError;
     using FullreelStylesBase::flashOverlay;
+    using FullreelStylesBase::flashRate;
     using FullreelStylesBase::globalEffects;
     using FullreelStylesBase::lengthFactors;
     using FullreelStylesBase::maxShotLength;
