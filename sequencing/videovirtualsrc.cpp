@@ -72,20 +72,9 @@ void widenCuts(std::vector<float>& cuts)
     cuts.swap(widened);
 }
 
-// Into how many equal pieces, each at least maxShotLength long, a gap is cut;
-// 0 or 1 leave it whole.
-int piecesOfGap(float gap, float maxShotLength)
-{
-    if (!(maxShotLength > 0.0f))
-        return 0;
-    const float pieces = std::floor(gap / maxShotLength);
-    if (!(pieces >= 1.0f))
-        return 0;
-    return pieces > static_cast<float>(kMaxHostListLength) ? kMaxHostListLength : static_cast<int>(pieces);
-}
-
 // Bounds the cut points by the medium's start and end and cuts every gap longer
-// than twice maxShotLength into equal pieces. The last point is not kept.
+// than twice maxShotLength into equal pieces, each at least maxShotLength long.
+// The last point is not kept.
 void splitLongGaps(std::vector<float>& cuts, float mediumStart, float mediumEnd, float maxShotLength)
 {
     if (cuts.empty() || cuts.front() != mediumStart)
@@ -97,7 +86,7 @@ void splitLongGaps(std::vector<float>& cuts, float mediumStart, float mediumEnd,
         const float a = cuts[k];
         const float gap = cuts[k + 1] - a;
         split.push_back(a);
-        const int pieces = piecesOfGap(gap, maxShotLength);
+        const int pieces = wholePieces(gap, maxShotLength);
         const float piece = pieces > 0 ? gap / static_cast<float>(pieces) : gap;
         for (int j = 1; j < pieces; ++j)
             split.push_back(a + static_cast<float>(j) * piece);
@@ -140,6 +129,16 @@ VideoShots makeShot(int medium, int id, float start, float length, bool picture,
 }
 
 } // namespace
+
+int wholePieces(float length, float pieceLength)
+{
+    if (!(pieceLength > 0.0f))
+        return 0;
+    const float pieces = std::floor(length / pieceLength);
+    if (!(pieces >= 1.0f))
+        return 0;
+    return pieces >= static_cast<float>(kMaxHostListLength) ? kMaxHostListLength : static_cast<int>(pieces);
+}
 
 void VideoVirtualSrc::build(const VideoDataRef& video, float shuffle, std::vector<int>& pictures, float maxShotLength,
                             float pictureDuration, int passes, bool interleave, bool dropInnerCuts)

@@ -25,6 +25,10 @@ public:
     explicit NoMaterialError(const char* what) : std::runtime_error(what) {}
 };
 
+// How many whole pieces of pieceLength a length holds: 0 below one piece or
+// for a piece length not above 0, never more than the host's list bound.
+int wholePieces(float length, float pieceLength);
+
 // A host slice with its time, as the timed data uses it.
 struct TimedSlice {
     double time;

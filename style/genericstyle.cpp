@@ -51,7 +51,7 @@ HRESULT GenericStyle::Initialize()
 void GenericStyle::applyShuffle(float level)
 {
     // Not above 0, NaN included, is no shuffle.
-    const float clamped = level > 1.0f ? 1.0f : level > 0.0f ? level : 0.0f;
+    const float clamped = unitLevel(level);
     if (mediaSelector)
         mediaSelector->setShuffle(clamped);
     workingShuffle = clamped;

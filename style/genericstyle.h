@@ -92,6 +92,9 @@ protected:
     // Passes times media: how often one construction may visit a medium.
     static constexpr int kMaxShowings = 1 << 20;
 
+    // The value within [0, 1]; not above 0, NaN included, gives 0.
+    static float unitLevel(float value) { return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f; }
+
     // Handed to the music data processor when music sections are off.
     float musicLevel = 99.0f;
     float musicLength = 0.0f;

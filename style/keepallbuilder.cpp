@@ -18,13 +18,6 @@ namespace {
 // shuffled or pictures are interleaved.
 constexpr float kShuffledShotLength = 5.0f;
 
-// The host's intensity is a level in [0, 1]; anything else, NaN included, is
-// taken to the nearer end.
-float intensityLevel(float value)
-{
-    return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f;
-}
-
 float lengthOf(const FloatPair& range)
 {
     return range.second - range.first;
@@ -234,7 +227,8 @@ void FullreelStylesBase::centreOverlaps(std::vector<TimeSlot>& cutSegments, Effe
         if (!(end - nextStart > 0.0f))
             continue;
         const float middle = (nextStart + end) * 0.5f;
-        const float level = intensityLevel(musicCurve.valueAt(middle));
+        // The host's intensity is a level in [0, 1].
+        const float level = unitLevel(musicCurve.valueAt(middle));
         nextStart = end - (level + 1.0f) * 0.5f * transitionLength;
         if (i > 0 && nextStart < cutSegments[i - 1].end)
             nextStart = cutSegments[i - 1].end;

@@ -11,30 +11,13 @@
 
 namespace {
 
-// 4/3 in single precision.
+// A piece's factor is 2 - 4/3 x the mean level (4/3 in single precision), its
+// source length 4 - 1.5 x its factor.
 constexpr float kSpeedSlope = 1.3333334f;
-// Beyond this a piece's source length is below 0, not a length.
 constexpr float kPieceSourceSpan = 4.0f;
 constexpr float kPieceSourceSlope = 1.5f;
 // Length differences below this are not spread.
 constexpr float kTimeErrorTolerance = 0.001f;
-
-// The intensity is a level in [0, 1]; anything else, NaN included, is taken
-// to the nearer end.
-float rampLevel(float value)
-{
-    return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f;
-}
-
-// Whole pieces of pieceLength in length, truncated; never beyond the host's
-// list bound.
-int wholePieces(float length, float pieceLength)
-{
-    const float pieces = length / pieceLength;
-    if (!(pieces >= 1.0f))
-        return 0;
-    return pieces >= static_cast<float>(kMaxHostListLength) ? kMaxHostListLength : static_cast<int>(pieces);
-}
 
 } // namespace
 
@@ -47,7 +30,7 @@ void FullreelStylesBase::applySpeedRamp(MusicDataRef*, VideoDataRef*, std::vecto
         const float start = shot.first;
         const float end = shot.second;
         const float length = end - start;
-        int count = wholePieces(length, rampPieceLength);
+        int count = constr::wholePieces(length, rampPieceLength);
         if (virtualSource.isInPicture(static_cast<float>((end + start) * 0.5)))
             count = 0;
 
@@ -84,7 +67,7 @@ void FullreelStylesBase::applySpeedRamp(MusicDataRef*, VideoDataRef*, std::vecto
 void FullreelStylesBase::computeIntensityThresholds(TimedDataRef* curve, float start, float end, float* low,
                                                     float* high, int kept)
 {
-    const int count = wholePieces(end - start, rampPieceLength);
+    const int count = constr::wholePieces(end - start, rampPieceLength);
     if (count < 1)
         return;
     const float mappedStart = mapToMusic(start, kept);
@@ -114,7 +97,8 @@ void FullreelStylesBase::computePieceSpeeds(TimedDataRef curve, std::vector<floa
     std::vector<float> levels(static_cast<size_t>(std::max(pieces, 0)));
     for (int j = 0; j < pieces; ++j) {
         const float t = static_cast<float>(mappedStart + static_cast<float>(j) * pieceLength * workingTimeScale);
-        levels[static_cast<size_t>(j)] = rampLevel(curve.valueAt(t));
+        // The host's intensity is a level in [0, 1].
+        levels[static_cast<size_t>(j)] = unitLevel(curve.valueAt(t));
     }
 
     size_t windowFirst = 0;

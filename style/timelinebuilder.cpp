@@ -94,10 +94,11 @@ public:
         }
     }
 
-    // Later clips start no earlier than the padding before this one's start.
-    void add(const destl::SrcClip& clip)
+    // Segments start ever later, and a sound clip starts at most the padding
+    // before its segment: no later clip reaches a stop before that.
+    void add(const destl::SrcClip& clip, float segmentStart)
     {
-        const float reach = static_cast<float>(clip.getStart() - kAudioPadding);
+        const float reach = static_cast<float>(segmentStart - kAudioPadding);
         stops_.erase(std::remove_if(stops_.begin(), stops_.end(), [reach](float stop) { return stop <= reach; }),
                      stops_.end());
         stops_.push_back(clip.getStop());
@@ -180,7 +181,7 @@ void GenericStyle::buildTimeline(IKXAppInfo* info, MusicDataRef* music, VideoDat
         if (hasOwnSound && fitSyncAudio(clip)) {
             clip.setKind(destl::kAudioClip);
             soundStops.clearOfSlivers(clip);
-            soundStops.add(clip);
+            soundStops.add(clip, segment.start);
             syncTrack.addClip(clip);
         }
     }

@@ -35,6 +35,22 @@ std::string shotsText(const VideoVirtualSrc& source)
     return out.str();
 }
 
+// "a-b medium m id i", with "picture" in front for a picture.
+std::string slotText(const TimeSlot& slot)
+{
+    std::ostringstream out;
+    out << (slot.isPicture ? "picture " : "") << slot.start << '-' << slot.end << " medium " << slot.sourceIndex
+        << " id " << slot.sourceId;
+    return out.str();
+}
+
+TimeSlot mapped(const VideoVirtualSrc& source, float start, float length)
+{
+    TimeSlot slot(start, length, -1);
+    source.mapToSource(slot);
+    return slot;
+}
+
 std::string build(HostedMedia& media, VideoVirtualSrc& source, BuildArguments arguments = {})
 {
     source.build(media.video, arguments.shuffle, arguments.pictures, arguments.maxShotLength,
@@ -154,13 +170,7 @@ TEST(VideoVirtualSrc, ShowingsOfOnePictureSideBySideBecomeOneShot)
     EXPECT_EQ("P0:0-5@0-15 ", build(media, source, arguments));
     EXPECT_EQ(15.0f, source.getShots()[0].getDuration());
 
-    TimeSlot slot(3, 4, -1);
-    source.mapToSource(slot);
-    EXPECT_TRUE(slot.isPicture);
-    EXPECT_EQ(0.0f, slot.start);
-    EXPECT_EQ(0.0f, slot.end);
-    EXPECT_EQ(0, slot.sourceIndex);
-    EXPECT_EQ(1, slot.sourceId);
+    EXPECT_EQ("picture 0-0 medium 0 id 1", slotText(mapped(source, 3, 4)));
 }
 
 // Eleven shots of one medium that never touch: each shot's source start tells
@@ -332,17 +342,8 @@ TEST(VideoVirtualSrc, TimeQueriesMapTheVirtualLineBackToTheMedia)
     EXPECT_EQ(2, source.shotIndexAt(15)) << "beyond the length: the last shot";
     EXPECT_EQ(10.0f, source.getShotEndAt(5));
 
-    TimeSlot slot(5, 2, -1);
-    source.mapToSource(slot);
-    EXPECT_FALSE(slot.isPicture);
-    EXPECT_EQ(11.0f, slot.start);
-    EXPECT_EQ(13.0f, slot.end);
-    EXPECT_EQ(0, slot.sourceIndex);
-    EXPECT_EQ(1, slot.sourceId);
-    TimeSlot reaching(3, 3, -1);
-    source.mapToSource(reaching);
-    EXPECT_EQ(5.0f, reaching.start);
-    EXPECT_EQ(8.0f, reaching.end) << "not clipped to the shot";
+    EXPECT_EQ("11-13 medium 0 id 1", slotText(mapped(source, 5, 2)));
+    EXPECT_EQ("5-8 medium 0 id 1", slotText(mapped(source, 3, 3))) << "not clipped to the shot";
 
     EXPECT_EQ(7.0f, source.sourceToVirtual(13, 1));
     FloatPair mapped{-1, -1};

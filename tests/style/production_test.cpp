@@ -68,6 +68,7 @@ TEST(KeepAllProduction, EveryProductionPassesTheStructureCheck)
             construction.object().timeScale = parameters.timeScale;
             construction.object().speedRamp = parameters.speedRamp;
             construction.object().transitions = {fadeTransition()};
+            construction.object().flashOverlay = round % 7 == 0;
             ASSERT_EQ(S_OK, construction.construct()) << parameters.name << " round " << round;
             const WrittenTimeline written = construction.write();
             EXPECT_EQ(S_OK, written.result);

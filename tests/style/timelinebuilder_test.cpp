@@ -30,16 +30,6 @@ Project threeMedia()
     return project;
 }
 
-struct WorkLists {
-    std::vector<TimeSlot> segments;
-    std::vector<TimeSlot> selections;
-    EffectParamList transitions;
-    EffectParamList effects;
-    std::vector<FloatPair> ranges;
-    std::vector<int> clips;
-    std::vector<MusicSectionRecord> music;
-};
-
 MusicSectionRecord musicRecord(const std::array<std::pair<float, float>, 6>& times, float gain, int index, int tag)
 {
     MusicSectionRecord record;
@@ -59,14 +49,14 @@ class TimelineBuilder : public ::testing::Test {
 protected:
     TimelineBuilder() : construction(threeMedia()) { EXPECT_EQ(S_OK, construction.construct()); }
 
-    std::string build(WorkLists lists)
+    std::string build(BuiltSequence lists)
     {
         TestStyle& style = construction.object();
         return describeBuilt([&](destl::TimeLine* description) {
             UserPrefFlags flags = 0;
-            style.buildTimeline(construction.host.appInfo(), &style.musicData, &style.videoData, lists.segments,
-                                lists.selections, lists.transitions, lists.effects, lists.ranges, lists.clips,
-                                lists.music, description, &flags);
+            style.buildTimeline(construction.host.appInfo(), &style.musicData, &style.videoData, lists.cutSegments,
+                                lists.sourceSelections, lists.jointTransitions, lists.placedEffects,
+                                lists.effectRanges, lists.effectClips, lists.musicSections, description, &flags);
         });
     }
 
@@ -86,14 +76,14 @@ protected:
 
 TEST_F(TimelineBuilder, MakesTheVideoSyncAudioMusicAndSoundEffectCompositions)
 {
-    WorkLists lists;
-    lists.segments = {slot(0, 5), slot(5, 10), slot(9, 14)};
-    lists.selections = {slot(2, 7, 0, 11), slot(0, 0, 1, 12, true), slot(0, 5, 2, 13)};
-    lists.transitions = {nullptr, fadeTransition()};
-    lists.effects = {namedEffect("PAN"), namedEffect("GRAY")};
-    lists.ranges = {{5, 10}, {0, 14}};
-    lists.clips = {1, -1};
-    lists.music = {musicRecord({{{2, 0}, {2, 0}, {2, 0}, {10, 8}, {12, 10}, {12, 10}}}, 0.5f, 0, 7),
+    BuiltSequence lists;
+    lists.cutSegments = {slot(0, 5), slot(5, 10), slot(9, 14)};
+    lists.sourceSelections = {slot(2, 7, 0, 11), slot(0, 0, 1, 12, true), slot(0, 5, 2, 13)};
+    lists.jointTransitions = {nullptr, fadeTransition()};
+    lists.placedEffects = {namedEffect("PAN"), namedEffect("GRAY")};
+    lists.effectRanges = {{5, 10}, {0, 14}};
+    lists.effectClips = {1, -1};
+    lists.musicSections = {musicRecord({{{2, 0}, {2, 0}, {2, 0}, {10, 8}, {12, 10}, {12, 10}}}, 0.5f, 0, 7),
                    musicRecord({{{20, 10}, {21, 11}, {22, 12}, {30, 20}, {31, 21}, {32, 22}}}, 1, 1, 8)};
     // The clip after the transition is laid out onto the transitions' track;
     // the sound of the first clip is padded at its end only, as it starts at 0.
@@ -121,10 +111,10 @@ TEST_F(TimelineBuilder, MakesTheVideoSyncAudioMusicAndSoundEffectCompositions)
 
 TEST_F(TimelineBuilder, WithoutTransitionsTheClipsStayOnOneTrack)
 {
-    WorkLists lists;
-    lists.segments = {slot(0, 5), slot(5, 10)};
-    lists.selections = {slot(0, 5, 2, 13), slot(10, 15, 2, 13)};
-    lists.transitions = {nullptr};
+    BuiltSequence lists;
+    lists.cutSegments = {slot(0, 5), slot(5, 10)};
+    lists.sourceSelections = {slot(0, 5, 2, 13), slot(10, 15, 2, 13)};
+    lists.jointTransitions = {nullptr};
     const std::string description = build(lists);
     EXPECT_EQ("video kind=- effects=0\n"
               "  track kind=1\n"
@@ -156,9 +146,9 @@ TEST_F(TimelineBuilder, AClipsOwnSoundIsFittedToTheClip)
     };
     for (const SyncCase& c : cases) {
         construction.object().keepClipSpeed = c.keepClipSpeed;
-        WorkLists lists;
-        lists.segments = {c.segment};
-        lists.selections = {c.selection};
+        BuiltSequence lists;
+        lists.cutSegments = {c.segment};
+        lists.sourceSelections = {c.selection};
         const std::string description = build(lists);
         const std::string sync = description.substr(description.find("audio kind=4"));
         // With a sound clip the layout gives the track a partner.
@@ -173,10 +163,10 @@ TEST_F(TimelineBuilder, ASoundClipNeverOverlapsAnEarlierOneByLessThanTheLayoutSe
 {
     // Between two clips with sound a short silent one: padded, the sounds
     // would overlap by 0.02 s and stay on one track.
-    WorkLists lists;
-    lists.segments = {slot(0, 5), slot(5, 5.18f), slot(5.18f, 10)};
-    lists.selections = {slot(1, 6, 0, 11), slot(0, 0.18f, 2, 13), slot(10, 14.82f, 0, 11)};
-    lists.transitions = {nullptr, nullptr};
+    BuiltSequence lists;
+    lists.cutSegments = {slot(0, 5), slot(5, 5.18f), slot(5.18f, 10)};
+    lists.sourceSelections = {slot(1, 6, 0, 11), slot(0, 0.18f, 2, 13), slot(10, 14.82f, 0, 11)};
+    lists.jointTransitions = {nullptr, nullptr};
     const std::string description = build(lists);
     const std::string sync = description.substr(description.find("audio kind=4"));
     EXPECT_EQ("audio kind=4 effects=0\n"
@@ -189,13 +179,13 @@ TEST_F(TimelineBuilder, ASoundClipNeverOverlapsAnEarlierOneByLessThanTheLayoutSe
 
 TEST_F(TimelineBuilder, SoundEffectsOfTransitionsAndEffectsBecomeClipsUnlessDisabled)
 {
-    WorkLists lists;
-    lists.segments = {slot(0, 5), slot(4, 10)};
-    lists.selections = {slot(0, 5, 2, 13), slot(10, 16, 2, 13)};
-    lists.transitions = {withSoundEffect(true, u"/fx/", u"whoosh.wav")};
-    lists.effects = {withSoundEffect(false, u"/fx/", u"boom.wav")};
-    lists.ranges = {{6, 8}};
-    lists.clips = {-1};
+    BuiltSequence lists;
+    lists.cutSegments = {slot(0, 5), slot(4, 10)};
+    lists.sourceSelections = {slot(0, 5, 2, 13), slot(10, 16, 2, 13)};
+    lists.jointTransitions = {withSoundEffect(true, u"/fx/", u"whoosh.wav")};
+    lists.placedEffects = {withSoundEffect(false, u"/fx/", u"boom.wav")};
+    lists.effectRanges = {{6, 8}};
+    lists.effectClips = {-1};
     const char* effects = "audio kind=6 effects=0\n"
                           "  track kind=16\n"
                           "    clip \"/fx/whoosh.wav\" kind=16 4-5 media=0-1 order=-1 user=-1 rate=1\n"
