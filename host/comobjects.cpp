@@ -54,7 +54,7 @@ HRESULT handOutHandle(HostState& state, const std::optional<Fault>& fault, uintp
     return S_OK;
 }
 
-_KX_TIME_RANGE asRecord(const TimeRange& range)
+_KX_TIME_RANGE asRecord(const TimeSpan& range)
 {
     return {range.start, range.end};
 }

@@ -2,10 +2,10 @@
 
 namespace {
 
-std::vector<_KX_TIME_RANGE> toRecords(const std::vector<TimeRange>& ranges)
+std::vector<_KX_TIME_RANGE> toRecords(const std::vector<TimeSpan>& ranges)
 {
     std::vector<_KX_TIME_RANGE> records;
-    for (const TimeRange& range : ranges)
+    for (const TimeSpan& range : ranges)
         records.push_back({range.start, range.end});
     return records;
 }

@@ -5,12 +5,12 @@
 namespace {
 
 // Length of the union of the ranges, each cut to [from, to].
-float coveredLength(std::vector<TimeRange> ranges, float from, float to)
+float coveredLength(std::vector<TimeSpan> ranges, float from, float to)
 {
-    std::sort(ranges.begin(), ranges.end(), [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+    std::sort(ranges.begin(), ranges.end(), [](const TimeSpan& a, const TimeSpan& b) { return a.start < b.start; });
     float covered = 0;
     float reached = from;
-    for (const TimeRange& range : ranges) {
+    for (const TimeSpan& range : ranges) {
         float start = std::max(range.start, reached);
         float end = std::min(range.end, to);
         if (end > start) {
@@ -33,7 +33,7 @@ float Medium::nonExcludedLength() const
 float Medium::usableLength() const
 {
     float total = 0;
-    for (const TimeRange& range : usable)
+    for (const TimeSpan& range : usable)
         total += range.length();
     return total;
 }

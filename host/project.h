@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct TimeRange {
+struct TimeSpan {
     float start;
     float end;
 
@@ -50,10 +50,10 @@ struct Medium {
     float duration = 0;
     float start = 0;
     float end = 0;
-    std::vector<TimeRange> usable;
+    std::vector<TimeSpan> usable;
     std::vector<float> shots;
-    std::vector<TimeRange> highlights;
-    std::vector<TimeRange> exclusions;
+    std::vector<TimeSpan> highlights;
+    std::vector<TimeSpan> exclusions;
     bool ownSound = false;
     std::vector<SliceData> slices;
     // Pictures only.

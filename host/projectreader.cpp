@@ -181,10 +181,10 @@ std::string readPath(const Field& field, const fs::path& folder)
 
 // Two numbers in seconds; the second not before the first and both inside
 // [from, to].
-TimeRange readRange(const Field& field, float from, float to)
+TimeSpan readRange(const Field& field, float from, float to)
 {
     field.expectArray(2, 2);
-    TimeRange range{field.element(0).seconds(), field.element(1).seconds()};
+    TimeSpan range{field.element(0).seconds(), field.element(1).seconds()};
     if (!(range.end > range.start))
         field.fail("end " + formatNumber(range.end) + " is not after start " + formatNumber(range.start));
     if (range.start < from || range.end > to)
@@ -192,23 +192,23 @@ TimeRange readRange(const Field& field, float from, float to)
     return range;
 }
 
-std::vector<TimeRange> readRanges(const Field& field, float from, float to)
+std::vector<TimeSpan> readRanges(const Field& field, float from, float to)
 {
-    return readList<TimeRange>(field, [&](const Field& f) { return readRange(f, from, to); });
+    return readList<TimeSpan>(field, [&](const Field& f) { return readRange(f, from, to); });
 }
 
-bool overlaps(const TimeRange& a, const TimeRange& b)
+bool overlaps(const TimeSpan& a, const TimeSpan& b)
 {
     return a.start < b.end && b.start < a.end;
 }
 
 // The placed stretch without the exclusions, in order.
-std::vector<TimeRange> complement(float start, float end, std::vector<TimeRange> exclusions)
+std::vector<TimeSpan> complement(float start, float end, std::vector<TimeSpan> exclusions)
 {
-    std::sort(exclusions.begin(), exclusions.end(), [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
-    std::vector<TimeRange> pieces;
+    std::sort(exclusions.begin(), exclusions.end(), [](const TimeSpan& a, const TimeSpan& b) { return a.start < b.start; });
+    std::vector<TimeSpan> pieces;
     float reached = start;
-    for (const TimeRange& exclusion : exclusions) {
+    for (const TimeSpan& exclusion : exclusions) {
         if (exclusion.start > reached)
             pieces.push_back({reached, exclusion.start});
         reached = std::max(reached, exclusion.end);
@@ -218,13 +218,13 @@ std::vector<TimeRange> complement(float start, float end, std::vector<TimeRange>
     return pieces;
 }
 
-std::vector<TimeRange> readUsable(const Field& field, const Medium& medium)
+std::vector<TimeSpan> readUsable(const Field& field, const Medium& medium)
 {
-    std::vector<TimeRange> usable = readRanges(field, medium.start, medium.end);
+    std::vector<TimeSpan> usable = readRanges(field, medium.start, medium.end);
     for (size_t i = 0; i < usable.size(); ++i) {
         if (i > 0 && usable[i].start < usable[i - 1].end)
             field.element(i).fail("starts before the range before it ends");
-        for (const TimeRange& exclusion : medium.exclusions)
+        for (const TimeSpan& exclusion : medium.exclusions)
             if (overlaps(usable[i], exclusion))
                 field.element(i).fail("overlaps an exclusion");
     }
@@ -251,7 +251,7 @@ std::vector<float> readFloats(const Field& field)
 SliceData readSlice(const Field& field, float duration)
 {
     field.expectObject({"start", "end", "features", "signature", "featureLists"});
-    TimeRange range{field.member("start").seconds(), field.member("end").seconds()};
+    TimeSpan range{field.member("start").seconds(), field.member("end").seconds()};
     if (!(range.end > range.start))
         field.member("end").fail("is not after start " + formatNumber(range.start));
     if (range.end > duration)

@@ -8,9 +8,12 @@ public:
     // In [0, 1]; 0 keeps the user's order.
     void setShuffle(float amount) { shuffle = amount; }
     float shuffleAmount() const { return shuffle; }
+    // Treat every slot as a picture slot; nothing sets it.
+    bool allSlotsFlag() const { return allSlots; }
 
 private:
     float shuffle = 0.0f;
+    bool allSlots = false;
 };
 
 } // namespace constr

@@ -1,8 +1,14 @@
-// The music sections laid under the production, one music clip each.
+// The music sections laid under the production: every section that starts
+// before the production ends, the one that reaches the end trimmed there with
+// a fade-out, each optionally normalized. One record per music clip.
 #pragma once
+
+#include "style/hostrefs.h"
+#include "style/userprefflags.h"
 
 #include <string>
 #include <utility>
+#include <vector>
 
 // Each time pair is (music time, production time) in seconds.
 struct MusicSectionRecord {
@@ -18,3 +24,22 @@ struct MusicSectionRecord {
     // The host's tag of the section.
     int hostValue = 0;
 };
+
+namespace constr {
+
+class MusicSectionComposer {
+public:
+    MusicSectionComposer() = default;
+    virtual ~MusicSectionComposer() = default;
+
+    // Appends the records of the music the music data processor holds, whose
+    // length it reports is the production's end.
+    void compose(std::vector<MusicSectionRecord>& records, UserPrefFlags flags, MusicDataRef music);
+
+private:
+    // Stops the section at the end L with a fade-out.
+    static void trimAtEnd(MusicSectionRecord& record, float end);
+    static float normalizingGain(MusicDataRef& music, int section);
+};
+
+} // namespace constr

@@ -73,17 +73,3 @@ int FullreelStylesBase::picturesWithoutExclusions(IKXAppInfo* info)
     }
     return count - excluded;
 }
-
-// The speed ramp places nothing yet: every shot keeps its length.
-
-void FullreelStylesBase::applySpeedRamp(MusicDataRef*, VideoDataRef*, std::vector<FloatPair>&, std::vector<bool>&,
-                                        UserPrefFlags*)
-{
-}
-
-void FullreelStylesBase::computeIntensityThresholds(TimedDataRef*, float, float, float*, float*, int) {}
-
-void FullreelStylesBase::computePieceSpeeds(TimedDataRef, std::vector<float>*, std::vector<float>*, float, float,
-                                            float, int, float*, float*, int)
-{
-}

@@ -4,6 +4,7 @@
 // classes' constructors write.
 #pragma once
 
+#include "sequencing/videovirtualsrc.h"
 #include "style/genericstyle.h"
 
 #include <vector>
@@ -15,6 +16,13 @@ protected:
 
     void computeDurationRange(IKXAppInfo* appInfo, float* min, float* max, float* defaultLength) override;
     void onInitialize() override;
+    // Lines up all usable footage and every picture, repeated in whole passes
+    // to the target length, with the style's transitions at the joints and its
+    // effects over the production.
+    void buildSequence(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
+                       std::vector<TimeSlot>& sourceSelections, uint32_t* status, UserPrefFlags* flags,
+                       IKXAppInfo* appInfo, EffectParamList& placedEffects, std::vector<FloatPair>& effectRanges,
+                       std::vector<int>& effectClips, EffectParamList& jointTransitions) override;
 
     // Turns the shot ranges into speed-ramp pieces, each with its length factor
     // and joint flag.
@@ -25,6 +33,9 @@ protected:
     virtual void computePieceSpeeds(TimedDataRef curve, std::vector<float>* factors, std::vector<float>* lengths,
                                     float start, float end, float pieceLength, int pieces, float* low, float* high,
                                     int kept);
+    // Balances the pieces of one shot of length `length`: they cover it, and
+    // their segments last length x the working time scale.
+    void spreadTimeError(std::vector<float>* factors, std::vector<float>* lengths, float length) const;
 
     // Laid over the whole production, each once.
     EffectParamList globalEffects;
@@ -50,6 +61,8 @@ protected:
     float rampPieceLength = 2.0f;
     // Pictures without exclusions.
     int pictureCount = 0;
+    // The material of the last construction on one time line.
+    constr::VideoVirtualSrc virtualSource;
     // The music's intensity over one pass, of the last construction.
     TimedDataRef musicCurve;
     float targetLength = 0.0f;
@@ -57,4 +70,27 @@ protected:
 private:
     static UserPrefFlags preferenceFlags(IKXAppInfo* appInfo);
     static int picturesWithoutExclusions(IKXAppInfo* appInfo);
+
+    // The stages of buildSequence, in the order they run.
+    void readTargetFromMusic(IKXAppInfo* appInfo, MusicDataRef* music, UserPrefFlags flags);
+    static std::vector<int> pictureList(VideoDataRef& video, int mediaCount, int passes);
+    // Sets noEdits, maxShotLength and the stored shuffle level; tells whether
+    // to interleave.
+    bool chooseCutRules(UserPrefFlags flags);
+    std::vector<bool> shotFactors(MusicDataRef* music, VideoDataRef* video, std::vector<FloatPair>& shotRanges,
+                                  UserPrefFlags* flags);
+    float layOutSegments(const std::vector<FloatPair>& shotRanges, const std::vector<bool>& jointFlags,
+                         std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions) const;
+    static void giveOverlapBack(std::vector<TimeSlot>& cutSegments, float overlaps);
+    // True when the sequence was cut at the target.
+    bool cutAtTarget(std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions) const;
+    void centreOverlaps(std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions);
+    void mapSelections(const std::vector<FloatPair>& shotRanges, const std::vector<TimeSlot>& cutSegments,
+                       bool trimmed, std::vector<TimeSlot>& sourceSelections) const;
+    void placeEffects(IKXAppInfo* appInfo, std::vector<TimeSlot>& cutSegments,
+                      std::vector<TimeSlot>& sourceSelections, EffectParamList& placedEffects,
+                      std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips);
+
+    // The speed ramp's time mapping onto the music curve.
+    float mapToMusic(float t, int kept) const;
 };

@@ -2,7 +2,16 @@
 
 #include "style/progress.h"
 
+#include <cmath>
+
 namespace style {
+
+namespace {
+
+// A shortfall under 2 % of one pass adds no pass.
+constexpr double kPassTolerance = 0.02;
+
+} // namespace
 
 GenericStyle::GenericStyle() = default;
 
@@ -42,7 +51,7 @@ HRESULT GenericStyle::Initialize()
 void GenericStyle::applyShuffle(float level)
 {
     // Not above 0, NaN included, is no shuffle.
-    const float clamped = level > 1.0f ? 1.0f : level > 0.0f ? level : 0.0f;
+    const float clamped = unitLevel(level);
     if (mediaSelector)
         mediaSelector->setShuffle(clamped);
     workingShuffle = clamped;
@@ -59,9 +68,22 @@ HRESULT GenericStyle::GetMakeStat(LONG kind, double* value, double* other)
     return E_FAIL;
 }
 
+// Failures leave as exceptions; the construction request maps them.
 void GenericStyle::constructProduction(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
                                        UserPrefFlags* flags, uint32_t* status, destl::TimeLine* description)
 {
+    video->beginProduction();
+    if (*flags & kPrefMusicSections) {
+        if (*flags & kPrefMusicOption100)
+            music->applyOption100();
+        if (*flags & kPrefMusicOption20)
+            music->applyOption20();
+        if (*flags & kPrefMusicOption10)
+            music->applyOption10();
+    } else {
+        music->setLevel(musicLevel);
+    }
+
     std::vector<TimeSlot> cutSegments;
     std::vector<TimeSlot> sourceSelections;
     EffectParamList jointTransitions;
@@ -70,15 +92,29 @@ void GenericStyle::constructProduction(IKXAppInfo* appInfo, MusicDataRef* music,
     std::vector<int> effectClips;
     buildSequence(music, video, cutSegments, sourceSelections, status, flags, appInfo, placedEffects, effectRanges,
                   effectClips, jointTransitions);
+
+    // Without music sections the production has no music clip.
     std::vector<MusicSectionRecord> musicSections;
+    if (*flags & kPrefMusicSections)
+        constr::MusicSectionComposer().compose(musicSections, *flags, *music);
     reportProgress(75, 100);
     buildTimeline(appInfo, music, video, cutSegments, sourceSelections, jointTransitions, placedEffects, effectRanges,
                   effectClips, musicSections, description, flags);
     reportProgress(80, 100);
 }
 
-// The stages below place nothing yet: a construction makes a production of no
-// segments.
+int GenericStyle::passCount(float length, int mediaCount) const
+{
+    const int maxPasses = kMaxShowings / (mediaCount > 1 ? mediaCount : 1);
+    if (!(naturalLength > 0.0f))
+        throw ConstructionError("the material has no natural length");
+    const double passes = std::ceil(static_cast<double>(length) / naturalLength - kPassTolerance);
+    if (!(passes <= maxPasses))
+        throw ConstructionError("too many passes over the material");
+    return passes < 1.0 ? 1 : static_cast<int>(passes);
+}
+
+// The cut-based stages below place nothing yet.
 
 void GenericStyle::buildSequence(MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&, std::vector<TimeSlot>&,
                                  uint32_t*, UserPrefFlags*, IKXAppInfo*, EffectParamList&, std::vector<FloatPair>&,
@@ -102,13 +138,6 @@ void GenericStyle::selectTransitions(MusicDataRef*, VideoDataRef*, std::vector<T
 
 void GenericStyle::applyCompositors(IKXAppInfo*, std::vector<TimeSlot>&, std::vector<TimeSlot>&, EffectParamList&,
                                     EffectParamList&, std::vector<FloatPair>&, std::vector<int>&)
-{
-}
-
-void GenericStyle::buildTimeline(IKXAppInfo*, MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&,
-                                 std::vector<TimeSlot>&, EffectParamList&, EffectParamList&, std::vector<FloatPair>&,
-                                 std::vector<int>&, std::vector<MusicSectionRecord>&, destl::TimeLine*,
-                                 UserPrefFlags*)
 {
 }
 

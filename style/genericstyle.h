@@ -14,13 +14,18 @@
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace destl {
-class EffectParam;
+class SrcClip;
 }
 
-using EffectParamList = std::vector<boost::shared_ptr<destl::EffectParam>>;
+// The material cannot make a production: the construction ends with an error.
+class ConstructionError : public std::runtime_error {
+public:
+    explicit ConstructionError(const char* what) : std::runtime_error(what) {}
+};
 
 namespace style {
 
@@ -65,6 +70,30 @@ protected:
                                std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips,
                                std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description,
                                UserPrefFlags* flags);
+
+    // Fits a copy of a video clip to serve as the clip's own sound; false when
+    // it would have to play more than 50 times slower.
+    bool fitSyncAudio(destl::SrcClip& clip) const;
+    // Widens a sound clip by 0.1 s at both ends, at the start only where there
+    // is room.
+    static void padAudioClip(destl::SrcClip& clip);
+    // The make status bits and the effect and transition counts of a finished
+    // sequence.
+    void computeMakeStatus(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
+                           const std::vector<TimeSlot>& sourceSelections, const EffectParamList& placedEffects,
+                           const EffectParamList& jointTransitions, uint32_t* status);
+    // Whole passes over the material of one natural length that `length`
+    // needs: a shortfall under 2 % of a pass adds none; at least 1. Throws
+    // ConstructionError for a natural length that is not above 0, and for more
+    // passes than make kMaxShowings visits of the media.
+    int passCount(float length, int mediaCount) const;
+    static int musicSourceCount(IKXAppInfo* appInfo);
+
+    // Passes times media: how often one construction may visit a medium.
+    static constexpr int kMaxShowings = 1 << 20;
+
+    // The value within [0, 1]; not above 0, NaN included, gives 0.
+    static float unitLevel(float value) { return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f; }
 
     // Handed to the music data processor when music sections are off.
     float musicLevel = 99.0f;

@@ -195,6 +195,20 @@ std::vector<float> TimedDataRef::values() const
     return readList<float>(series->sampleCount(), [&](float* values) { series->getValues(values); });
 }
 
+std::vector<FloatPair> TimedDataRef::samples() const
+{
+    ITimedData* series = raw();
+    if (!series)
+        return {};
+    const int count = series->sampleCount();
+    if (!isSaneCount(count))
+        return {};
+    std::vector<FloatPair> samples(static_cast<size_t>(count), FloatPair(0.0f, 0.0f));
+    for (int i = 0; i < count; ++i)
+        series->sample(i, &samples[static_cast<size_t>(i)].first, &samples[static_cast<size_t>(i)].second);
+    return samples;
+}
+
 // ---------------------------------------------------------------------------
 
 AudioInfoRef AudioInfoRef::fromRaw(IAudioInfo* info)
@@ -339,6 +353,13 @@ void VideoDataRef::beginProduction()
     require("VideoDataRef::beginProduction").beginProduction();
 }
 
+VideoDataRef wrapHostObject(IKXAppInfo* appInfo)
+{
+    VideoDataRef video;
+    adoptFromMediaData(appInfo, &IKXMediaData::GetVideoDPHandle, video);
+    return video;
+}
+
 // ---------------------------------------------------------------------------
 
 float MusicDataRef::duration()
@@ -396,6 +417,11 @@ TimedDataRef MusicDataRef::cutCandidates(float start, float end) const
 TimedDataRef MusicDataRef::intensity(float start, float end) const
 {
     return series(&IMusicData::intensity, start, end);
+}
+
+TimedDataRef MusicDataRef::eventSeries(float start, float end) const
+{
+    return series(&IMusicData::eventSeries, start, end);
 }
 
 AudioInfoRef MusicDataRef::sectionAudioInfo() const

@@ -11,6 +11,7 @@
 // terminated within the length the host announced.
 #pragma once
 
+#include "platform/comptr.h"
 #include "style/hostinterfaces.h"
 
 #include <boost/shared_ptr.hpp>
@@ -101,6 +102,8 @@ public:
     float valueAt(float time);
     std::vector<float> times() const;
     std::vector<float> values() const;
+    // (time, value) of every sample, read one by one.
+    std::vector<FloatPair> samples() const;
 };
 
 class AudioInfoRef : public HostRef<IAudioInfo> {
@@ -148,6 +151,7 @@ public:
     TimedDataRef tempoCurve(float start, float end) const;
     TimedDataRef cutCandidates(float start, float end) const;
     TimedDataRef intensity(float start, float end) const;
+    TimedDataRef eventSeries(float start, float end) const;
     AudioInfoRef sectionAudioInfo() const;
     std::pair<int16_t, int16_t> sectionLevels(int index) const;
     void setLevel(float level);
@@ -158,3 +162,29 @@ public:
 private:
     TimedDataRef series(void (IMusicData::*read)(float, float, ITimedData**), float start, float end) const;
 };
+
+// Asks the media data for one handle, which the wrapper adopts (a zero handle
+// leaves it empty).
+template <class Host>
+HRESULT adoptHandle(IKXMediaData* mediaData, HRESULT (IKXMediaData::*get)(uintptr_t*), HostRef<Host>& wrapper)
+{
+    uintptr_t handle = 0;
+    const HRESULT hr = (mediaData->*get)(&handle);
+    if (SUCCEEDED(hr))
+        wrapper.reset(hostObject<Host>(handle));
+    return hr;
+}
+
+// Adopts one handle of the application's media data; the wrapper stays as it
+// was when either call fails or gives nothing.
+template <class Host>
+void adoptFromMediaData(IKXAppInfo* appInfo, HRESULT (IKXMediaData::*get)(uintptr_t*), HostRef<Host>& wrapper)
+{
+    CComPtr<IKXMediaData> mediaData;
+    if (appInfo && SUCCEEDED(appInfo->GetMediaData(&mediaData)) && mediaData)
+        adoptHandle(mediaData.p, get, wrapper);
+}
+
+// The application's video data processor; empty when the host gives none (a
+// "get" operation then asks the factory).
+VideoDataRef wrapHostObject(IKXAppInfo* appInfo);

@@ -13,17 +13,6 @@ constexpr double kShuffleNotWritten = -11.0;
 // The host's way of saying "keep the level you have".
 constexpr double kShuffleUnchanged = -1.0;
 
-// Asks the media data for one handle, which the wrapper adopts.
-template <class Host>
-HRESULT adoptHandle(IKXMediaData* mediaData, HRESULT (IKXMediaData::*get)(uintptr_t*), HostRef<Host>& wrapper)
-{
-    uintptr_t handle = 0;
-    const HRESULT hr = (mediaData->*get)(&handle);
-    if (SUCCEEDED(hr))
-        wrapper.reset(hostObject<Host>(handle));
-    return hr;
-}
-
 } // namespace
 
 HRESULT StyleBase::readUserPrefs()

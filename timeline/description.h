@@ -45,6 +45,11 @@ constexpr int kSyncAudioTrack = 8;
 // Sound effects, and the audio track of a title.
 constexpr int kSoundEffectTrack = 16;
 
+// The layout takes a clip for overlapping the clip before it only when it
+// overlaps by more than this (seconds); one overlapping by less stays on its
+// track.
+constexpr float kLayoutOverlapTolerance = 0.04f;
+
 // Clip kinds; a default clip has kind 0 until its builder sets one.
 constexpr int kColourClip = 1;
 constexpr int kVideoClip = 2;

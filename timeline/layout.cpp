@@ -11,8 +11,6 @@
 
 namespace {
 
-// A clip overlaps the clip before it only by more than this.
-constexpr float kOverlapTolerance = 0.04f;
 // Boundaries closer than this are one point.
 constexpr double kEditPointTolerance = static_cast<double>(0.001f);
 
@@ -167,7 +165,7 @@ std::pair<bool, SrcClip> Track::nextOverlappingClip(bool keep)
         scan.lastOrder = it->getOrder();
         float previousStop = scan.lastStop;
         scan.lastStop = it->getStop();
-        if (previousStop - it->getStart() > kOverlapTolerance) {
+        if (previousStop - it->getStart() > destl::kLayoutOverlapTolerance) {
             std::pair<bool, SrcClip> found(true, *it);
             if (!keep)
                 it = clips.erase(it);

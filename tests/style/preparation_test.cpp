@@ -17,13 +17,15 @@ namespace {
 
 constexpr HRESULT kHostFailure = E_ACCESSDENIED;
 
-// The host with its style: initialized, ready for the host's requests.
+// The host with its style: initialized, ready for the host's requests. The
+// sequence stage does nothing, so the host sees the preparation alone.
 class Session {
 public:
     explicit Session(Project project) : host(std::move(project))
     {
         resetProgressRecord();
         style.style->Initialize();
+        style.object->sequenceStage = [](uint32_t*) {};
     }
     ~Session()
     {

@@ -1,6 +1,7 @@
-// A style class for the tests: the keep-all base with its sequence stage
-// replaced by whatever a test needs (sleep, report, throw), its working values
-// in reach, and the small projects the tests drive it with.
+// A style class for the tests: the keep-all base, its sequence stage replaced
+// by whatever a test needs (sleep, report, throw) when a test gives one, its
+// parameters and working values in reach, and the small projects the tests
+// drive it with.
 #pragma once
 
 #include "host/testhost.h"
@@ -14,37 +15,83 @@
 
 #include <functional>
 
+// The work lists a construction handed to the timeline builder.
+struct BuiltSequence {
+    std::vector<TimeSlot> cutSegments;
+    std::vector<TimeSlot> sourceSelections;
+    EffectParamList jointTransitions;
+    EffectParamList placedEffects;
+    std::vector<FloatPair> effectRanges;
+    std::vector<int> effectClips;
+    std::vector<MusicSectionRecord> musicSections;
+};
+
 class TestStyle : public FullreelStylesBase {
 public:
-    // Runs as the sequence stage of every construction.
+    // Runs as the sequence stage of every construction in place of the
+    // keep-all builder.
     std::function<void(uint32_t* status)> sequenceStage;
+    // What the last construction handed to the timeline builder.
+    BuiltSequence built;
 
     using FullreelStylesBase::applyShuffle;
+    using FullreelStylesBase::computePieceSpeeds;
+    using FullreelStylesBase::spreadTimeError;
+    using FullreelStylesBase::flashOverlay;
+    using FullreelStylesBase::flashRate;
+    using FullreelStylesBase::globalEffects;
+    using FullreelStylesBase::lengthFactors;
     using FullreelStylesBase::maxShotLength;
+    using FullreelStylesBase::minTransitionShot;
     using FullreelStylesBase::noEdits;
     using FullreelStylesBase::pictureCount;
+    using FullreelStylesBase::speedRamp;
     using FullreelStylesBase::targetLength;
     using FullreelStylesBase::timeScale;
+    using FullreelStylesBase::transitionLength;
+    using FullreelStylesBase::transitions;
+    using FullreelStylesBase::virtualSource;
     using GenericStyle::effectCount;
+    using GenericStyle::keepClipSpeed;
     using GenericStyle::mediaSelector;
     using GenericStyle::naturalLength;
     using GenericStyle::transitionCount;
     using GenericStyle::workingShuffle;
     using GenericStyle::workingTimeScale;
     using StyleBase::eventSink;
+    using StyleBase::musicData;
+    using StyleBase::videoData;
     using StyleBase::prefFlags;
     using StyleBase::randomSeed;
     using StyleBase::shuffleLevel;
     using StyleBase::styleFolder;
     using StyleBase::timeLine;
 
+    void buildTimeline(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
+                       std::vector<TimeSlot>& cutSegments, std::vector<TimeSlot>& sourceSelections,
+                       EffectParamList& jointTransitions, EffectParamList& placedEffects,
+                       std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips,
+                       std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description,
+                       UserPrefFlags* flags) override
+    {
+        built = {cutSegments, sourceSelections, jointTransitions, placedEffects, effectRanges, effectClips,
+                 musicSections};
+        FullreelStylesBase::buildTimeline(appInfo, music, video, cutSegments, sourceSelections, jointTransitions,
+                                          placedEffects, effectRanges, effectClips, musicSections, description,
+                                          flags);
+    }
+
 protected:
-    void buildSequence(MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&, std::vector<TimeSlot>&,
-                       uint32_t* status, UserPrefFlags*, IKXAppInfo*, EffectParamList&, std::vector<FloatPair>&,
-                       std::vector<int>&, EffectParamList&) override
+    void buildSequence(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
+                       std::vector<TimeSlot>& sourceSelections, uint32_t* status, UserPrefFlags* flags,
+                       IKXAppInfo* appInfo, EffectParamList& placedEffects, std::vector<FloatPair>& effectRanges,
+                       std::vector<int>& effectClips, EffectParamList& jointTransitions) override
     {
         if (sequenceStage)
             sequenceStage(status);
+        else
+            FullreelStylesBase::buildSequence(music, video, cutSegments, sourceSelections, status, flags, appInfo,
+                                              placedEffects, effectRanges, effectClips, jointTransitions);
     }
 };
 
