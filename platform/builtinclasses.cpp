@@ -52,8 +52,8 @@ HRESULT inprocServerPath(REFCLSID clsid, std::string& path)
     return path.empty() ? REGDB_E_CLASSNOTREG : S_OK;
 }
 
-// Servers stay loaded once loaded: objects and factories they made may be
-// anywhere in the process.
+// Servers stay loaded until CoFreeUnusedLibraries finds one that says it may
+// be unloaded: objects and factories they made may be anywhere in the process.
 class ServerLibraries {
 public:
     HRESULT classObjectEntry(const std::string& path, DllGetClassObjectFunction& entry)
@@ -62,7 +62,7 @@ public:
             std::lock_guard<std::mutex> guard(lock_);
             auto it = loaded_.find(path);
             if (it != loaded_.end()) {
-                entry = it->second;
+                entry = it->second.getClassObject;
                 return S_OK;
             }
         }
@@ -74,20 +74,49 @@ public:
         void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return CO_E_DLLNOTFOUND;
-        void* symbol = dlsym(library, "DllGetClassObject");
-        if (!symbol) {
+        Server server{library, reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject")),
+                      reinterpret_cast<DllServerFunction>(dlsym(library, "DllCanUnloadNow"))};
+        if (!server.getClassObject) {
             dlclose(library);
             return CO_E_ERRORINDLL;
         }
-        entry = reinterpret_cast<DllGetClassObjectFunction>(symbol);
+        entry = server.getClassObject;
         std::lock_guard<std::mutex> guard(lock_);
-        loaded_.emplace(path, entry);
+        // Another thread may have loaded it meanwhile: keep one load.
+        if (!loaded_.emplace(path, server).second)
+            dlclose(library);
         return S_OK;
     }
 
+    // A server without DllCanUnloadNow never says so.
+    void freeUnused()
+    {
+        std::vector<void*> unused;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (auto it = loaded_.begin(); it != loaded_.end();) {
+                if (it->second.canUnloadNow && it->second.canUnloadNow() == S_OK) {
+                    unused.push_back(it->second.library);
+                    it = loaded_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        // Not under the lock: the library's exit routines may hand objects back.
+        for (void* library : unused)
+            dlclose(library);
+    }
+
 private:
+    struct Server {
+        void* library;
+        DllGetClassObjectFunction getClassObject;
+        DllServerFunction canUnloadNow;
+    };
+
     std::mutex lock_;
-    std::map<std::string, DllGetClassObjectFunction> loaded_;
+    std::map<std::string, Server> loaded_;
 };
 
 ServerLibraries& serverLibraries()
@@ -104,6 +133,11 @@ ClassCreator findBuiltinClass(REFCLSID clsid)
         if (entry.first == clsid)
             return entry.second;
     return {};
+}
+
+void freeUnusedInprocServers()
+{
+    serverLibraries().freeUnused();
 }
 
 HRESULT createFromInprocServer(REFCLSID clsid, IUnknown* outer, REFIID riid, void** object)

@@ -10,3 +10,5 @@ ClassCreator findBuiltinClass(REFCLSID clsid);
 // Creates an object through the shared library that the registry names for the
 // class (InprocServer32); REGDB_E_CLASSNOTREG when the class is not registered.
 HRESULT createFromInprocServer(REFCLSID clsid, IUnknown* outer, REFIID riid, void** object);
+// Unloads the servers whose DllCanUnloadNow answers S_OK.
+void freeUnusedInprocServers();

@@ -55,6 +55,11 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     return REGDB_E_CLASSNOTREG;
 }
 
+void CoFreeUnusedLibraries()
+{
+    freeUnusedInprocServers();
+}
+
 void registerInProcessClass(REFCLSID clsid, ClassCreator creator)
 {
     ClassTable& table = registeredClasses();

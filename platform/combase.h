@@ -15,6 +15,11 @@ void CoTaskMemFree(void* block);
 // loaded and asked through its DllGetClassObject).
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object);
 
+// Unloads the shared libraries CoCreateInstance loaded whose DllCanUnloadNow
+// answers S_OK; their exit routines run then and hand back what the modules
+// held for their lifetime. A later CoCreateInstance loads a library again.
+void CoFreeUnusedLibraries();
+
 // Makes an instance of one class: rejects a non-null outer object with
 // CLASS_E_NOAGGREGATION unless the class supports aggregation.
 using ClassCreator = std::function<HRESULT(IUnknown* outer, REFIID riid, void** object)>;

@@ -260,3 +260,41 @@ TEST_F(InprocServerTest, TwoCopiesOfAPluginKeepTheirOwnModuleState)
 }
 
 } // namespace
+
+namespace {
+
+bool isLoaded(const std::string& path)
+{
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (library)
+        dlclose(library);
+    return library != nullptr;
+}
+
+TEST_F(InprocServerTest, FreeingUnusedLibrariesUnloadsOnlyServersWithoutLiveObjects)
+{
+    // A copy of its own, which nothing but CoCreateInstance loads.
+    const std::string copyPath = absolute(folder_.path()) + "/KxTestPluginCopy.so";
+    std::filesystem::copy_file(plugin_.path(), copyPath);
+    ASSERT_EQ(S_OK, Plugin(copyPath).registerServer());
+    ASSERT_FALSE(isLoaded(copyPath));
+
+    CComPtr<ITestComponent> component = createComponent();
+    ASSERT_TRUE(component);
+    EXPECT_EQ(1, nextCount(component));
+    CoFreeUnusedLibraries();
+    EXPECT_TRUE(isLoaded(copyPath));
+    EXPECT_EQ(2, nextCount(component));
+
+    component.Release();
+    CoFreeUnusedLibraries();
+    EXPECT_FALSE(isLoaded(copyPath));
+    // Loaded afresh, with fresh module state.
+    component = createComponent();
+    ASSERT_TRUE(component);
+    EXPECT_EQ(1, nextCount(component));
+    component.Release();
+    CoFreeUnusedLibraries();
+}
+
+} // namespace
