@@ -50,6 +50,22 @@ constexpr char16_t kCharcoalFxType[] = u"edge_detect";
 
 } // namespace
 
+std::string effectTypeName(int number)
+{
+    for (const EffectType& type : kEffectTypes)
+        if (type.number == number)
+            return *type.names.begin();
+    return std::string();
+}
+
+std::string namedEffectName(REFCLSID clsid)
+{
+    for (const NamedEffect& effect : kNamedEffects)
+        if (effect.clsid == clsid)
+            return *effect.names.begin();
+    return std::string();
+}
+
 XMLEffectSpecs::XMLEffectSpecs(std::u16string folder, bool captions)
     : baseFolder(std::move(folder)), debugCaptions(captions)
 {

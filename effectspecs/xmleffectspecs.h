@@ -25,6 +25,12 @@
 #include <string>
 #include <vector>
 
+// The catalogue's name of an "EffectType" number of the host's multi-purpose
+// picture effect, or of a named effect's class identifier ("Cinema",
+// "Cartoon"); empty for one the catalogue does not have.
+std::string effectTypeName(int number);
+std::string namedEffectName(REFCLSID clsid);
+
 class XMLEffectSpecs {
 public:
     using EffectCatalogue = std::map<std::u16string, boost::shared_ptr<MPEffectParam>>;

@@ -1,6 +1,7 @@
 #include "timeline/effectparam.h"
 
 #include "platform/widestring.h"
+#include "timeline/clsids.h"
 #include "timeline/hostcomponents.h"
 
 #include <cstdint>
@@ -50,6 +51,14 @@ IntKeys scaled(IntKeys keys, int actual, int authored)
 } // namespace
 
 namespace destl {
+
+std::string transitionKindName(REFCLSID clsid)
+{
+    for (const TransitionKind& kind : kTransitionKinds)
+        if (*kind.clsid && textToClsid(kind.clsid) == clsid)
+            return kind.name;
+    return std::string();
+}
 
 EffectParam::EffectParam() = default;
 

@@ -109,4 +109,8 @@ private:
     int keyColor = 0xFFFFFF;
 };
 
+// The name of the transition kind whose component the class identifier names
+// ("FADE"); empty when no kind has that component.
+std::string transitionKindName(REFCLSID clsid);
+
 } // namespace destl
