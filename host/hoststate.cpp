@@ -9,9 +9,19 @@ HostState::~HostState() = default;
 
 std::optional<Fault> HostState::enter(const std::string& call, const std::string& arguments)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    calls_.push_back(CallRecord{call, arguments, std::this_thread::get_id()});
-    return faults_.next(call);
+    std::optional<Fault> fault;
+    std::function<void()> reaction;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        calls_.push_back(CallRecord{call, arguments, std::this_thread::get_id()});
+        fault = faults_.next(call);
+        if (!reactions_.empty())
+            if (auto found = reactions_.find(call); found != reactions_.end())
+                reaction = found->second;
+    }
+    if (reaction)
+        reaction();
+    return fault;
 }
 
 void HostState::problem(const std::string& text)
@@ -30,6 +40,12 @@ void HostState::planFault(const std::function<void(FaultPlan&)>& plan)
 {
     std::lock_guard<std::mutex> guard(lock_);
     plan(faults_);
+}
+
+void HostState::onCall(const std::string& call, std::function<void()> reaction)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    reactions_[call] = std::move(reaction);
 }
 
 std::vector<CallRecord> HostState::calls() const

@@ -57,6 +57,8 @@ public:
     std::string nextLabel(const std::string& kind);
 
     void planFault(const std::function<void(FaultPlan&)>& plan);
+    // Runs on the calling thread after each call of that name is logged.
+    void onCall(const std::string& call, std::function<void()> reaction);
     std::vector<CallRecord> calls() const;
     // Problems recorded so far, then every object whose account is open.
     std::vector<std::string> report() const;
@@ -69,6 +71,7 @@ private:
     Project project_;
     FaultPlan faults_;
     std::vector<CallRecord> calls_;
+    std::map<std::string, std::function<void()>> reactions_;
     std::vector<std::string> problems_;
     std::vector<std::unique_ptr<TrackedObject>> objects_;
     std::map<std::string, int> madeOfKind_;

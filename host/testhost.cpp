@@ -65,6 +65,11 @@ void TestHost::overrideCount(const std::string& call, LONG count, int occurrence
     state_->planFault([&](FaultPlan& plan) { plan.overrideCount(call, count, occurrence); });
 }
 
+void TestHost::onCall(const std::string& call, std::function<void()> reaction)
+{
+    state_->onCall(call, std::move(reaction));
+}
+
 std::vector<CallRecord> TestHost::calls() const
 {
     return state_->calls();

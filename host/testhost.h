@@ -41,6 +41,10 @@ public:
     void returnNull(const std::string& call, int occurrence = 0);
     void overrideCount(const std::string& call, LONG count, int occurrence = 0);
 
+    // Runs on the calling thread after each call of that name is logged (a
+    // test cancels the construction from inside a host call).
+    void onCall(const std::string& call, std::function<void()> reaction);
+
     std::vector<CallRecord> calls() const;
     int callCount(const std::string& call) const;
     // The music length the music data processors report now.
