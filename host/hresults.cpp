@@ -36,20 +36,35 @@ const KnownResult kKnownResults[] = {
     {SELFREG_E_TYPELIB, "SELFREG_E_TYPELIB", "the type library could not be registered"},
     {SELFREG_E_CLASS, "SELFREG_E_CLASS", "a class could not be registered"},
     {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)", "not found"},
+    {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)",
+     "the folder does not exist"},
     {HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "HRESULT_FROM_WIN32(ERROR_WRITE_FAULT)",
-     "the registry could not be written"},
+     "the file or the registry could not be written"},
     {HRESULT_FROM_WIN32(ERROR_BADDB), "HRESULT_FROM_WIN32(ERROR_BADDB)",
      "a registry file is damaged; remove or restore it"},
 };
 
 } // namespace
 
-std::string describeHresult(HRESULT hr)
+std::string hresultName(HRESULT hr)
+{
+    for (const KnownResult& known : kKnownResults)
+        if (known.value == hr)
+            return known.name;
+    return std::string();
+}
+
+std::string hresultNumber(HRESULT hr)
 {
     char number[16];
     std::snprintf(number, sizeof number, "0x%08X", static_cast<uint32_t>(hr));
+    return number;
+}
+
+std::string describeHresult(HRESULT hr)
+{
     for (const KnownResult& known : kKnownResults)
         if (known.value == hr)
-            return std::string(number) + " " + known.name + " (" + known.meaning + ")";
-    return number;
+            return hresultNumber(hr) + " " + known.name + " (" + known.meaning + ")";
+    return hresultNumber(hr);
 }

@@ -8,3 +8,7 @@
 // "0x80040154 REGDB_E_CLASSNOTREG (the class is not registered)"; a value
 // without a name shows as its number alone.
 std::string describeHresult(HRESULT hr);
+// "E_UNEXPECTED"; empty for a value without a name.
+std::string hresultName(HRESULT hr);
+// "0x8000FFFF".
+std::string hresultNumber(HRESULT hr);

@@ -4,11 +4,14 @@
 #include "platform/combase.h"
 #include "platform/comptr.h"
 #include "platform/registry.h"
+#include "platform/registrystore.h"
 #include "platform/widestring.h"
 #include "style/pluginshell.h"
 #include "style/styleinterfaces.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +44,43 @@ std::vector<CLSID> styleClasses()
     return classes;
 }
 
+// "S52608_Fennick.Fennick": the module and the style class.
+std::string programId(REFCLSID clsid)
+{
+    const std::string path = "CLSID\\" + guidToText(clsid) + "\\VersionIndependentProgID";
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::string();
+    char text[REGISTRY_MAX_KEY_NAME + 1];
+    DWORD size = sizeof text;
+    DWORD type = REG_NONE;
+    const LONG status = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return std::string();
+    return std::string(text, strnlen(text, size));
+}
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+bool namesStyle(const std::string& programId, const std::string& name)
+{
+    const size_t dot = programId.find('.');
+    return dot != std::string::npos &&
+           (sameName(programId.substr(0, dot), name) || sameName(programId.substr(dot + 1), name));
+}
+
+bool isStyleId(const std::string& name)
+{
+    return !name.empty() && name.size() <= 9 &&
+           std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 RegisteredStyle askStyle(REFCLSID clsid, ULONG locale)
 {
     RegisteredStyle style;
@@ -63,6 +103,17 @@ RegisteredStyle askStyle(REFCLSID clsid, ULONG locale)
     return style;
 }
 
+FoundStyle foundStyle(REFCLSID clsid)
+{
+    FoundStyle found;
+    found.clsid = clsid;
+    const std::string id = programId(clsid);
+    const size_t dot = id.find('.');
+    found.module = id.substr(0, dot);
+    found.styleClass = dot == std::string::npos ? std::string() : id.substr(dot + 1);
+    return found;
+}
+
 } // namespace
 
 std::vector<RegisteredStyle> registeredStyles(ULONG locale)
@@ -76,4 +127,30 @@ std::vector<RegisteredStyle> registeredStyles(ULONG locale)
         return SUCCEEDED(a.result) && a.styleId < b.styleId;
     });
     return styles;
+}
+
+FoundStyle findStyle(const std::string& name)
+{
+    const std::vector<CLSID> classes = styleClasses();
+    std::vector<CLSID> named;
+    std::string known;
+    for (const CLSID& clsid : classes) {
+        const std::string id = programId(clsid);
+        known += (known.empty() ? "" : ", ") + (id.empty() ? guidToText(clsid) : id);
+        if (namesStyle(id, name))
+            named.push_back(clsid);
+    }
+    if (named.empty() && isStyleId(name)) {
+        const UINT wanted = static_cast<UINT>(std::stoul(name));
+        for (const CLSID& clsid : classes)
+            if (RegisteredStyle style = askStyle(clsid, 0x409); SUCCEEDED(style.result) && style.styleId == wanted)
+                return foundStyle(clsid);
+    }
+    if (named.size() == 1)
+        return foundStyle(named.front());
+    const std::string where = " in the registry " + registryFolder();
+    if (classes.empty())
+        throw StyleLookupError("no styles are registered" + where);
+    throw StyleLookupError((named.empty() ? "no registered style is named " : "more than one style is named ") +
+                           name + where + " (registered: " + known + ")");
 }

@@ -4,6 +4,7 @@
 
 #include "platform/guid.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,3 +22,24 @@ struct RegisteredStyle {
 // In order of style id; styles that could not be asked come last, in the
 // registry's order. Each style is asked in the language (SetLocale).
 std::vector<RegisteredStyle> registeredStyles(ULONG locale);
+
+class StyleLookupError : public std::runtime_error {
+public:
+    explicit StyleLookupError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A registered style as the registry names it.
+struct FoundStyle {
+    CLSID clsid = GUID_NULL;
+    // From the registry's program identifier "S52608_Fennick.Fennick".
+    std::string module;
+    std::string styleClass;
+};
+
+// The registered style that `name` names: its style class ("Fennick") or its
+// module ("S52608_Fennick"), as the registry's program identifier gives them,
+// without regard to case; or, all digits, the style id the style reports
+// (each registered style is created and asked until one answers it). A name
+// that names no style, or more than one, is a StyleLookupError saying which
+// styles there are.
+FoundStyle findStyle(const std::string& name);

@@ -6,8 +6,12 @@
 //   kxhost info PLUGIN                         the plug-in's version block and type library
 //   kxhost generate --videos N --pictures M --music-seconds S --out FILE [--seed N]
 //   kxhost scramble IN OUT                     writes the scrambled form of a description file
+//   kxhost make --style NAME|ID --project FILE --out FILE.xtl ...
+//                                              makes a production (makecommand.h)
 #include "effectspecs/scrambledxml.h"
 #include "host/hresults.h"
+#include "host/kxhost/arguments.h"
+#include "host/kxhost/makecommand.h"
 #include "host/pluginlibrary.h"
 #include "host/projectgenerator.h"
 #include "host/projectreader.h"
@@ -19,28 +23,25 @@
 #include "platform/widestring.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <iomanip>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-const char kUsageText[] =
+// The usage is these lines, the make command's, then the explanations.
+const char kUsageLines[] =
     "usage: kxhost check PROJECT\n"
     "       kxhost register [--registry DIR] PLUGIN...\n"
     "       kxhost unregister [--registry DIR] PLUGIN...\n"
     "       kxhost styles [--registry DIR] [--locale ID]\n"
     "       kxhost info PLUGIN\n"
     "       kxhost generate --videos N --pictures M --music-seconds S --out FILE [--seed N]\n"
-    "       kxhost scramble IN OUT\n"
+    "       kxhost scramble IN OUT\n";
+const char kUsageExplained[] =
     "  check       validate a project file and print what it holds\n"
     "  register    run the plug-ins' registration against the registry\n"
     "  unregister  run the plug-ins' unregistration against the registry\n"
@@ -48,72 +49,11 @@ const char kUsageText[] =
     "  info        print a plug-in's version block and type library\n"
     "  generate    write a synthetic project of that size (pictures beside it)\n"
     "  scramble    write the scrambled form of the XML description IN to OUT\n"
+    "  make        make a production of the project in the style (class or module name, or style id)\n"
+    "              and write its timeline; --summary-json and --svg write the summary and a drawing,\n"
+    "              --preview writes a preview; --length, --seed, --shuffle and --flags replace the\n"
+    "              project's preferences\n"
     "The registry is the folder KX_REGISTRY names unless --registry names one.\n";
-
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
-};
-
-// Options given as "--name value", and the arguments that are not options.
-struct Arguments {
-    std::map<std::string, std::string> options;
-    std::vector<std::string> operands;
-
-    std::string option(const std::string& name, const std::string& fallback = "") const
-    {
-        auto it = options.find(name);
-        return it == options.end() ? fallback : it->second;
-    }
-};
-
-Arguments parseArguments(int argc, char** argv, std::initializer_list<const char*> known)
-{
-    Arguments arguments;
-    for (int i = 2; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word.rfind("--", 0) != 0) {
-            arguments.operands.push_back(word);
-            continue;
-        }
-        const std::string name = word.substr(2);
-        if (std::find(known.begin(), known.end(), name) == known.end())
-            throw UsageError("unknown option " + word);
-        if (i + 1 == argc)
-            throw UsageError(word + " needs a value");
-        arguments.options[name] = argv[++i];
-    }
-    return arguments;
-}
-
-// A whole number, decimal or 0x hexadecimal, in [min, max].
-uint64_t wholeNumber(const std::string& text, const char* what, uint64_t max)
-{
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
-    if (text.empty() || text[0] == '-' || *end || errno == ERANGE || value > max)
-        throw UsageError(std::string(what) + " must be a whole number from 0 to " + std::to_string(max) + ", not '" +
-                         text + "'");
-    return value;
-}
-
-double seconds(const std::string& text, const char* what)
-{
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end)
-        throw UsageError(std::string(what) + " must be a number of seconds, not '" + text + "'");
-    return value;
-}
-
-void useRegistry(const Arguments& arguments)
-{
-    const std::string folder = arguments.option("registry");
-    if (!folder.empty())
-        setenv("KX_REGISTRY", folder.c_str(), 1);
-}
 
 int check(const Arguments& arguments)
 {
@@ -238,6 +178,8 @@ int run(int argc, char** argv)
         return generate(parseArguments(argc, argv, {"videos", "pictures", "music-seconds", "out", "seed"}));
     if (command == "scramble")
         return scramble(parseArguments(argc, argv, {}));
+    if (command == "make")
+        return make(argc, argv);
     throw UsageError(command.empty() ? "no command" : "unknown command " + command);
 }
 
@@ -248,7 +190,7 @@ int main(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << "kxhost: " << error.what() << '\n' << kUsageText;
+        std::cerr << "kxhost: " << error.what() << '\n' << kUsageLines << kMakeUsage << kUsageExplained;
         return kUsage;
     } catch (const ProjectError& error) {
         std::cerr << "kxhost: " << error.what() << '\n';

@@ -1,15 +1,12 @@
 // The command-line tool as a user runs it.
 #include "effectspecs/xmldocument.h"
 #include "platform/widestring.h"
+#include "tests/host/kxhostrun.h"
 #include "tests/support/scopedenv.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -20,30 +17,6 @@ using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-Outcome kxhost(const std::string& arguments)
-{
-    fs::path folder = fs::temp_directory_path() / ("kxhost-test-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    std::string command = std::string("'") + KXHOST_PATH + "' " + arguments + " >'" + (folder / "out").string() +
-                          "' 2>'" + (folder / "err").string() + "'";
-    int status = std::system(command.c_str());
-    Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(folder / "out"), slurp(folder / "err")};
-    fs::remove_all(folder);
-    return run;
-}
 
 TEST(Kxhost, CheckPrintsWhatTheDemoProjectHolds)
 {
@@ -127,11 +100,6 @@ TEST(Kxhost, WrongUseShowsTheUsage)
 const char* const kModules[] = {"S52598_Pellory", "S52599_Mirandel", "S52600_Wendlow", "S52601_Tamblin",
                                 "S52602_Dorrance", "S52603_Quenby",  "S52604_Casseril", "S52605_Harlowe",
                                 "S52606_Orrisdale", "S52607_Lisket", "S52608_Fennick"};
-
-std::string pluginPath(const std::string& module)
-{
-    return std::string(KX_STYLES_BUILD_DIR) + "/" + module + "/" + module + ".so";
-}
 
 std::string allPlugins()
 {

@@ -1,0 +1,189 @@
+#include "host/kxhost/makecommand.h"
+
+#include "host/hresults.h"
+#include "host/kxhost/arguments.h"
+#include "host/makemonitor.h"
+#include "host/makereport.h"
+#include "host/productionsvg.h"
+#include "host/projectreader.h"
+#include "platform/timelinecheck.h"
+#include "platform/timelinexml.h"
+#include "style/userprefflags.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+const char kMakeUsage[] =
+    "       kxhost make --style NAME|ID --project FILE --out FILE.xtl [--registry DIR]\n"
+    "                   [--summary-json FILE] [--svg FILE] [--preview] [--length SECONDS]\n"
+    "                   [--seed N] [--shuffle LEVEL] [--flags WORD]\n";
+
+namespace {
+
+// What the command line asks for besides the style and the project.
+struct MakeRequest {
+    std::string style;
+    std::string project;
+    std::string out;
+    std::string json;
+    std::string svg;
+    bool preview = false;
+};
+
+MakeRequest readRequest(const Arguments& arguments)
+{
+    if (!arguments.operands.empty())
+        throw UsageError("make takes only options");
+    MakeRequest request{arguments.option("style"), arguments.option("project"), arguments.option("out"),
+                        arguments.option("summary-json"), arguments.option("svg"), arguments.has("preview")};
+    if (request.style.empty() || request.project.empty() || request.out.empty())
+        throw UsageError("make needs --style, --project and --out");
+    return request;
+}
+
+// The options replace what the project's preferences say: --flags the whole
+// word; --length and --shuffle their values, with the bits that make the
+// style read them.
+void applyPreferences(const Arguments& arguments, Preferences& preferences)
+{
+    if (arguments.has("flags"))
+        preferences.flags = static_cast<UINT>(wholeNumber(arguments.option("flags"), "--flags", UINT32_MAX));
+    if (arguments.has("length")) {
+        const double length = seconds(arguments.option("length"), "--length");
+        if (!(length > 0 && length <= 1000000))
+            throw UsageError("--length must be above 0 and at most 1000000 seconds");
+        preferences.userLength = static_cast<float>(length);
+        preferences.flags |= kPrefUserLength;
+    }
+    if (arguments.has("shuffle")) {
+        const double level = seconds(arguments.option("shuffle"), "--shuffle");
+        if (!(level >= -1 && level <= 1))
+            throw UsageError("--shuffle must be a level from -1 to 1");
+        preferences.shuffle = level;
+        preferences.flags |= kPrefShuffleGiven;
+    }
+    if (arguments.has("seed"))
+        preferences.seed = static_cast<UINT>(wholeNumber(arguments.option("seed"), "--seed", UINT32_MAX));
+}
+
+// Media paths in the timeline do not depend on the folder kxhost ran in.
+std::string absolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+// What the timeline holds, read while the style still lives.
+void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport& report, ProductionOutline& outline)
+{
+    report.written = true;
+    report.timelineFile = request.out;
+    report.saved = saveTimelineFile(timeline, request.out);
+    HRESULT hr = outlineProduction(timeline, outline);
+    if (SUCCEEDED(hr))
+        hr = checkTimeline(timeline, report.structureProblems);
+    if (FAILED(hr))
+        report.structureProblems.push_back("the timeline could not be read: " + describeHresult(hr));
+    report.summary = summarizeProduction(outline);
+}
+
+bool writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (file)
+        return true;
+    std::cerr << "kxhost: cannot write " << path << ": " << std::strerror(errno) << '\n';
+    return false;
+}
+
+std::string drawingTitle(const MakeReport& report, const Project& project)
+{
+    return report.style.styleClass + " (" + report.style.module + ") \u2014 " +
+           std::filesystem::path(project.file).filename().string();
+}
+
+// Tells what went wrong, on the error stream; true when nothing did.
+bool reportProblems(const MakeReport& report)
+{
+    const MadeProduction& made = report.made;
+    bool sound = true;
+    if (made.failure && !made.cancelRequested) {
+        std::cerr << "kxhost: " << made.failure->name << " failed: " << describeHresult(made.failure->result) << '\n';
+        sound = false;
+    }
+    if (report.written && FAILED(report.saved)) {
+        std::cerr << "kxhost: cannot write " << report.timelineFile << ": " << describeHresult(report.saved) << '\n';
+        sound = false;
+    }
+    for (const std::string& problem : report.structureProblems) {
+        std::cerr << "kxhost: timeline structure: " << problem << '\n';
+        sound = false;
+    }
+    for (const std::string& open : made.accounting) {
+        std::cerr << "kxhost: host accounting: " << open << '\n';
+        sound = false;
+    }
+    return sound;
+}
+
+} // namespace
+
+int make(int argc, char** argv)
+{
+    const Arguments arguments =
+        parseArguments(argc, argv,
+                       {"style", "project", "out", "registry", "summary-json", "svg", "length", "seed", "shuffle",
+                        "flags"},
+                       {"preview"});
+    const MakeRequest request = readRequest(arguments);
+    Project project = loadProject(absolutePath(request.project));
+    applyPreferences(arguments, project.preferences);
+    useRegistry(arguments);
+
+    MakeReport report;
+    report.project = project.file;
+    try {
+        report.style = findStyle(request.style);
+    } catch (const StyleLookupError& error) {
+        std::cerr << "kxhost: " << error.what() << '\n';
+        return kFailure;
+    }
+
+    MakeJob job(project, report.style.clsid, request.preview);
+    MakeMonitor monitor(job, std::cerr, isatty(STDERR_FILENO));
+    job.host().onFire([&monitor](LONG progress, LONG total) { monitor.fired(progress, total); });
+    ProductionOutline outline;
+    std::string drawing;
+    report.made = job.run([&](IAMTimeline* timeline) {
+        readTimeline(timeline, request, report, outline);
+        if (!request.svg.empty())
+            drawing = drawProduction(outline, project.music, drawingTitle(report, project),
+                                     summaryLine(report.summary));
+    });
+    monitor.stop();
+
+    bool filesWritten = true;
+    if (!drawing.empty()) {
+        filesWritten = writeFile(request.svg, drawing);
+        if (filesWritten)
+            report.svgFile = request.svg;
+    }
+    if (!request.json.empty())
+        filesWritten = writeFile(request.json, reportJson(report)) && filesWritten;
+    printReport(report, std::cout);
+    const bool sound = reportProblems(report);
+    // Ctrl-C ends the run as cancelled, even when it came too late to stop the
+    // production.
+    if (report.made.cancelRequested) {
+        std::cerr << "kxhost: cancelled\n";
+        return kCancelled;
+    }
+    return sound && filesWritten ? 0 : kFailure;
+}

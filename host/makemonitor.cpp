@@ -1,0 +1,121 @@
+#include "host/makemonitor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+constexpr int kBarWidth = 30;
+constexpr auto kRedrawPeriod = std::chrono::milliseconds(100);
+
+// Lock-free, so the signal handler may set it.
+std::atomic<bool> interruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+struct sigaction previousAction;
+
+void onInterrupt(int)
+{
+    interruptRequested = true;
+}
+
+void catchInterrupt()
+{
+    interruptRequested = false;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // The first Ctrl-C cancels; the handler then gives way to the default one.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, &previousAction);
+}
+
+// "IKXStyle::ConstructVelvra" -> "ConstructVelvra".
+std::string methodName(const char* call)
+{
+    const char* separator = std::strstr(call, "::");
+    return separator ? separator + 2 : call;
+}
+
+std::string bar(int percent)
+{
+    const int filled = percent * kBarWidth / 100;
+    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kBarWidth - filled), '-') +
+           "] " + std::to_string(percent) + "%";
+}
+
+} // namespace
+
+MakeMonitor::MakeMonitor(MakeJob& job, std::ostream& out, bool terminal) : job_(job), out_(out), terminal_(terminal)
+{
+    catchInterrupt();
+    thread_ = std::thread(&MakeMonitor::watch, this);
+}
+
+MakeMonitor::~MakeMonitor()
+{
+    stop();
+}
+
+void MakeMonitor::fired(LONG progress, LONG total)
+{
+    fired_ = static_cast<uint64_t>(static_cast<uint32_t>(progress)) << 32 | static_cast<uint32_t>(total);
+}
+
+void MakeMonitor::stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    sigaction(SIGINT, &previousAction, nullptr);
+}
+
+bool MakeMonitor::interrupted() const
+{
+    return interruptRequested;
+}
+
+void MakeMonitor::watch()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!wake_.wait_for(guard, kRedrawPeriod, [this] { return stopping_; })) {
+        if (interruptRequested && !cancelled_) {
+            cancelled_ = true;
+            job_.cancel();
+            out_ << (terminal_ ? "\n" : "") << "kxhost: cancelling the construction\n";
+            lastLine_.clear();
+        }
+        draw(false);
+    }
+    draw(true);
+}
+
+void MakeMonitor::draw(bool last)
+{
+    if (const char* call = job_.currentCall())
+        lastCall_ = methodName(call);
+    if (lastCall_.empty())
+        return;
+    const uint64_t state = fired_;
+    const auto progress = static_cast<LONG>(state >> 32);
+    const auto total = static_cast<LONG>(state & 0xFFFFFFFFu);
+    const int percent = total > 0 ? static_cast<int>(std::clamp<int64_t>(int64_t{progress} * 100 / total, 0, 100)) : 0;
+    const std::string line = lastCall_ + " " + bar(percent);
+    if (line != lastLine_) {
+        if (terminal_)
+            out_ << "\r" << line << "\033[K";
+        else
+            out_ << line << "\n";
+        lastLine_ = line;
+    }
+    if (last && terminal_)
+        out_ << "\n";
+    out_.flush();
+}
