@@ -188,7 +188,9 @@ private:
         clip.mediaStop = seconds(node.mediaStop);
         clip.name = node.mediaName;
         track.clips.push_back(clip);
-        outline_.length = std::max(outline_.length, clip.stop);
+        if (track.kind == TrackKind::Video)
+            outline_.length = std::max(outline_.length, clip.stop);
+        outline_.span = std::max(outline_.span, clip.stop);
         clipStart_ = clip.start;
     }
 

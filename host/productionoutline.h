@@ -48,8 +48,10 @@ struct OutlineTrack {
 };
 
 struct ProductionOutline {
-    // The latest stop of any clip.
+    // How long the picture runs: the latest stop of a video track's clip.
     double length = 0;
+    // The latest stop of any clip, sound included.
+    double span = 0;
     std::vector<OutlineTrack> tracks;
     // Effects of the video group's compositions and the group itself, in the
     // timeline's order.

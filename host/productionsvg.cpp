@@ -106,7 +106,7 @@ double tickStep(double length)
 class Drawing {
 public:
     Drawing(const ProductionOutline& outline, const Music& music)
-        : outline_(outline), music_(music), length_(std::max({outline.length, 1.0}))
+        : outline_(outline), music_(music), length_(std::max(outline.span, 1.0))
     {
     }
 
