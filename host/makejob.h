@@ -32,8 +32,9 @@ struct HostCall {
 struct MadeProduction {
     // Every call made, in order.
     std::vector<HostCall> calls;
-    // The call that ended the job early: a failure, or the construction's
-    // S_FALSE when it was cancelled. Empty when the job ran through.
+    // The call that ended the job early: a failure, the construction's
+    // S_FALSE when it was cancelled, or, after a cancellation, the call the
+    // job did not make (E_ABORT). Empty when the job ran through.
     std::optional<HostCall> failure;
     // A cancellation was asked for; the job ended early or the style went on.
     bool cancelRequested = false;

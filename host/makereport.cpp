@@ -152,11 +152,11 @@ Json productionJson(const ProductionSummary& s)
 
 std::string resultWord(const MakeReport& report)
 {
-    if (report.made.failure)
-        return report.made.cancelRequested ? "cancelled" : "failed";
-    return report.made.accounting.empty() && report.structureProblems.empty() && SUCCEEDED(report.saved)
-               ? "ok"
-               : "failed";
+    if (report.made.cancelRequested)
+        return "cancelled";
+    const bool sound = !report.made.failure && report.made.accounting.empty() && report.structureProblems.empty() &&
+                       SUCCEEDED(report.saved);
+    return sound ? "ok" : "failed";
 }
 
 } // namespace

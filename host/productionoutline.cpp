@@ -103,6 +103,24 @@ std::string componentName(const TimelineNodeRecord& node)
     return clsidToText(clsid);
 }
 
+template <class Item>
+void sortByStart(std::vector<Item>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+}
+
+// What the video tracks hold in one of their lists, all in time order.
+template <class Item>
+std::vector<Item> ofVideoTracks(const std::vector<OutlineTrack>& tracks, std::vector<Item> OutlineTrack::*list)
+{
+    std::vector<Item> found;
+    for (const OutlineTrack& track : tracks)
+        if (track.kind == TrackKind::Video)
+            found.insert(found.end(), (track.*list).begin(), (track.*list).end());
+    sortByStart(found);
+    return found;
+}
+
 TrackKind trackKind(bool video, LONG compositionId)
 {
     if (video)
@@ -235,10 +253,9 @@ private:
 
     static void sortClips(OutlineTrack& track)
     {
-        const auto byStart = [](const auto& a, const auto& b) { return a.start < b.start; };
-        std::stable_sort(track.clips.begin(), track.clips.end(), byStart);
-        std::stable_sort(track.transitions.begin(), track.transitions.end(), byStart);
-        std::stable_sort(track.effects.begin(), track.effects.end(), byStart);
+        sortByStart(track.clips);
+        sortByStart(track.transitions);
+        sortByStart(track.effects);
     }
 
     ProductionOutline& outline_;
@@ -257,22 +274,12 @@ double OutlineClip::rate() const
 
 std::vector<OutlineClip> ProductionOutline::segments() const
 {
-    std::vector<OutlineClip> found;
-    for (const OutlineTrack& track : tracks)
-        if (track.kind == TrackKind::Video)
-            found.insert(found.end(), track.clips.begin(), track.clips.end());
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
-    return found;
+    return ofVideoTracks(tracks, &OutlineTrack::clips);
 }
 
 std::vector<OutlineComponent> ProductionOutline::transitions() const
 {
-    std::vector<OutlineComponent> found;
-    for (const OutlineTrack& track : tracks)
-        if (track.kind == TrackKind::Video)
-            found.insert(found.end(), track.transitions.begin(), track.transitions.end());
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
-    return found;
+    return ofVideoTracks(tracks, &OutlineTrack::transitions);
 }
 
 std::vector<OutlineClip> ProductionOutline::clipsOf(ClipKind kind) const
@@ -282,7 +289,7 @@ std::vector<OutlineClip> ProductionOutline::clipsOf(ClipKind kind) const
         for (const OutlineClip& clip : track.clips)
             if (clip.kind == kind)
                 found.push_back(clip);
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    sortByStart(found);
     return found;
 }
 

@@ -12,10 +12,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 const char kMakeUsage[] =
     "       kxhost make --style NAME|ID --project FILE --out FILE.xtl [--registry DIR]\n"
@@ -45,29 +47,52 @@ MakeRequest readRequest(const Arguments& arguments)
     return request;
 }
 
-// The options replace what the project's preferences say: --flags the whole
-// word; --length and --shuffle their values, with the bits that make the
-// style read them.
-void applyPreferences(const Arguments& arguments, Preferences& preferences)
+// The preferences the options give, which replace the project's: --flags
+// the whole word; --length and --shuffle their values, with the bits that
+// make the style read them.
+struct PreferenceOptions {
+    std::optional<UINT> flags;
+    std::optional<float> length;
+    std::optional<double> shuffle;
+    std::optional<UINT> seed;
+};
+
+PreferenceOptions readPreferences(const Arguments& arguments)
 {
+    PreferenceOptions options;
     if (arguments.has("flags"))
-        preferences.flags = static_cast<UINT>(wholeNumber(arguments.option("flags"), "--flags", UINT32_MAX));
+        options.flags = static_cast<UINT>(wholeNumber(arguments.option("flags"), "--flags", UINT32_MAX));
     if (arguments.has("length")) {
         const double length = seconds(arguments.option("length"), "--length");
         if (!(length > 0 && length <= 1000000))
             throw UsageError("--length must be above 0 and at most 1000000 seconds");
-        preferences.userLength = static_cast<float>(length);
-        preferences.flags |= kPrefUserLength;
+        options.length = static_cast<float>(length);
     }
     if (arguments.has("shuffle")) {
         const double level = seconds(arguments.option("shuffle"), "--shuffle");
         if (!(level >= -1 && level <= 1))
             throw UsageError("--shuffle must be a level from -1 to 1");
-        preferences.shuffle = level;
-        preferences.flags |= kPrefShuffleGiven;
+        options.shuffle = level;
     }
     if (arguments.has("seed"))
-        preferences.seed = static_cast<UINT>(wholeNumber(arguments.option("seed"), "--seed", UINT32_MAX));
+        options.seed = static_cast<UINT>(wholeNumber(arguments.option("seed"), "--seed", UINT32_MAX));
+    return options;
+}
+
+void applyPreferences(const PreferenceOptions& options, Preferences& preferences)
+{
+    if (options.flags)
+        preferences.flags = *options.flags;
+    if (options.length) {
+        preferences.userLength = *options.length;
+        preferences.flags |= kPrefUserLength;
+    }
+    if (options.shuffle) {
+        preferences.shuffle = *options.shuffle;
+        preferences.flags |= kPrefShuffleGiven;
+    }
+    if (options.seed)
+        preferences.seed = *options.seed;
 }
 
 // Media paths in the timeline do not depend on the folder kxhost ran in.
@@ -133,6 +158,40 @@ bool reportProblems(const MakeReport& report)
     return sound;
 }
 
+// Runs the job with a progress bar and Ctrl-C watched; what the timeline
+// holds goes into the report, and its drawing when one is asked for.
+MadeProduction makeProduction(const Project& project, const MakeRequest& request, MakeReport& report,
+                              std::string& drawing)
+{
+    MakeJob job(project, report.style.clsid, request.preview);
+    MakeMonitor monitor(job, std::cerr, isatty(STDERR_FILENO));
+    job.host().onFire([&monitor](LONG progress, LONG total) { monitor.fired(progress, total); });
+    ProductionOutline outline;
+    MadeProduction made = job.run([&](IAMTimeline* timeline) {
+        readTimeline(timeline, request, report, outline);
+        if (!request.svg.empty())
+            drawing = drawProduction(outline, project.music, drawingTitle(report, project),
+                                     summaryLine(report.summary));
+    });
+    monitor.stop();
+    return made;
+}
+
+// The drawing and the JSON summary, as asked for; false when one could not
+// be written.
+bool writeFiles(const MakeRequest& request, const std::string& drawing, MakeReport& report)
+{
+    bool written = true;
+    if (!drawing.empty()) {
+        written = writeFile(request.svg, drawing);
+        if (written)
+            report.svgFile = request.svg;
+    }
+    if (!request.json.empty())
+        written = writeFile(request.json, reportJson(report)) && written;
+    return written;
+}
+
 } // namespace
 
 int make(int argc, char** argv)
@@ -143,8 +202,9 @@ int make(int argc, char** argv)
                         "flags"},
                        {"preview"});
     const MakeRequest request = readRequest(arguments);
+    const PreferenceOptions preferences = readPreferences(arguments);
     Project project = loadProject(absolutePath(request.project));
-    applyPreferences(arguments, project.preferences);
+    applyPreferences(preferences, project.preferences);
     useRegistry(arguments);
 
     MakeReport report;
@@ -156,27 +216,9 @@ int make(int argc, char** argv)
         return kFailure;
     }
 
-    MakeJob job(project, report.style.clsid, request.preview);
-    MakeMonitor monitor(job, std::cerr, isatty(STDERR_FILENO));
-    job.host().onFire([&monitor](LONG progress, LONG total) { monitor.fired(progress, total); });
-    ProductionOutline outline;
     std::string drawing;
-    report.made = job.run([&](IAMTimeline* timeline) {
-        readTimeline(timeline, request, report, outline);
-        if (!request.svg.empty())
-            drawing = drawProduction(outline, project.music, drawingTitle(report, project),
-                                     summaryLine(report.summary));
-    });
-    monitor.stop();
-
-    bool filesWritten = true;
-    if (!drawing.empty()) {
-        filesWritten = writeFile(request.svg, drawing);
-        if (filesWritten)
-            report.svgFile = request.svg;
-    }
-    if (!request.json.empty())
-        filesWritten = writeFile(request.json, reportJson(report)) && filesWritten;
+    report.made = makeProduction(project, request, report, drawing);
+    const bool filesWritten = writeFiles(request, drawing, report);
     printReport(report, std::cout);
     const bool sound = reportProblems(report);
     // Ctrl-C ends the run as cancelled, even when it came too late to stop the
