@@ -196,13 +196,13 @@ private:
         return colour;
     }
 
-    void rowLabel(const std::string& label, double height)
+    void rowLabel(const std::string& label, double height, const char* background = "#F4F4F4")
     {
         body_ << "<text x=\"" << number(kLabelColumn - 8) << "\" y=\"" << number(y_ + height / 2 + 4)
               << "\" text-anchor=\"end\" font-size=\"11\">" << escaped(label) << "</text>\n";
         grid_ << "<rect x=\"" << number(kLabelColumn) << "\" y=\"" << number(y_) << "\" width=\""
               << number(kWidth - kLabelColumn - kRightMargin) << "\" height=\"" << number(height)
-              << "\" fill=\"#F4F4F4\"/>\n";
+              << "\" fill=\"" << background << "\"/>\n";
     }
 
     // A bar over the span, with a tooltip, and its label inside when it fits.
@@ -211,9 +211,11 @@ private:
     {
         const double left = x(start);
         const double w = width(start, stop);
+        // An outline would cover a bar of a pixel or two.
         body_ << "<rect x=\"" << number(left) << "\" y=\"" << number(y_) << "\" width=\"" << number(w)
-              << "\" height=\"" << number(height) << "\" fill=\"" << fill
-              << "\" stroke=\"" << stroke << "\" stroke-width=\"0.5\"><title>" << escaped(tooltip) << "</title></rect>\n";
+              << "\" height=\"" << number(height) << "\" fill=\"" << fill << "\" stroke=\""
+              << (w >= 3 ? stroke : "none") << "\" stroke-width=\"0.5\"><title>" << escaped(tooltip)
+              << "</title></rect>\n";
         if (!label.empty() && static_cast<double>(label.size()) * kCharacterWidth + 6 < w)
             body_ << "<text x=\"" << number(left + 3) << "\" y=\"" << number(y_ + height / 2 + 3.5) << "\" fill=\""
                   << textColour << "\">" << escaped(label) << "</text>\n";
@@ -240,7 +242,8 @@ private:
     void transitionRow()
     {
         const double height = 18;
-        rowLabel("transitions", height);
+        // Darker than the other rows, so that white fades show.
+        rowLabel("transitions", height, "#C8C8C8");
         for (const OutlineComponent& transition : outline_.transitions())
             bar(transition.start, transition.stop, height, transitionColour(transition.name), "",
                 transition.name + "\n" + seconds(transition.start) + " to " + seconds(transition.stop), "#FFFFFF",
@@ -249,10 +252,6 @@ private:
             body_ << "<line x1=\"" << number(x(cut)) << "\" y1=\"" << number(y_) << "\" x2=\"" << number(x(cut))
                   << "\" y2=\"" << number(y_ + height) << "\" stroke=\"" << kHardCutColour
                   << "\" stroke-width=\"1.5\"><title>hard cut at " << seconds(cut) << "</title></line>\n";
-        // The white fades show against the row.
-        body_ << "<rect x=\"" << number(kLabelColumn) << "\" y=\"" << number(y_) << "\" width=\""
-              << number(kWidth - kLabelColumn - kRightMargin) << "\" height=\"" << height
-              << "\" fill=\"none\" stroke=\"#CCCCCC\"/>\n";
         y_ += height + kRowGap;
     }
 
