@@ -89,7 +89,7 @@ void MakeMonitor::watch()
         if (interruptRequested && !cancelled_) {
             cancelled_ = true;
             job_.cancel();
-            out_ << (terminal_ ? "\n" : "") << "kxhost: cancelling the construction\n";
+            out_ << (terminal_ ? "\n" : "") << "kxhost: cancelling (Ctrl-C again stops at once)\n";
             lastLine_.clear();
         }
         draw(false);

@@ -74,7 +74,7 @@ TEST_F(MakeJobTest, CtrlCDuringTheConstructionCancelsItThroughTheMonitor)
     EXPECT_EQ("IKXStyle::UnAdvise", made.calls.back().name);
     EXPECT_FALSE(wrote_);
     EXPECT_THAT(made.accounting, IsEmpty());
-    EXPECT_THAT(shown.str(), HasSubstr("kxhost: cancelling the construction\n"));
+    EXPECT_THAT(shown.str(), HasSubstr("kxhost: cancelling (Ctrl-C again stops at once)\n"));
     // The style's last event tells the host that no production came.
     ASSERT_FALSE(job.host().fires().empty());
     EXPECT_EQ(0, job.host().fires().back().eventID);
