@@ -19,7 +19,7 @@ public:
     // is a PluginError naming the file and the reason.
     explicit PluginLibrary(const std::string& path);
     // Unloading only drops this load: CoCreateInstance keeps a plug-in it has
-    // loaded.
+    // loaded until CoFreeUnusedLibraries finds it unused.
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
