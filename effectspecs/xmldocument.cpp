@@ -5,8 +5,8 @@
 #include "platform/codepage.h"
 #include "platform/combase.h"
 #include "platform/widestring.h"
-#include "style/stringutil.h"
-#include "style/tempfile.h"
+#include "utils/stringutil.h"
+#include "utils/tempfile.h"
 
 #include <locale.h>
 #include <stdlib.h>

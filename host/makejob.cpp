@@ -1,8 +1,8 @@
 #include "host/makejob.h"
 
+#include "hostapi/styleinterfaces.h"
 #include "platform/combase.h"
 #include "platform/comptr.h"
-#include "style/styleinterfaces.h"
 
 MakeJob::MakeJob(Project project, REFCLSID style, bool preview)
     : host_(std::move(project)), clsid_(style), preview_(preview ? 1 : 0)

@@ -2,7 +2,7 @@
 // formats, as read from a project file (docs/project-format.md).
 #pragma once
 
-#include "style/hostinterfaces.h"
+#include "hostapi/hostinterfaces.h"
 
 #include <array>
 #include <optional>

@@ -1,13 +1,12 @@
 #include "host/stylecatalog.h"
 
+#include "hostapi/styleinterfaces.h"
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/comptr.h"
 #include "platform/registry.h"
 #include "platform/registrystore.h"
 #include "platform/widestring.h"
-#include "style/pluginshell.h"
-#include "style/styleinterfaces.h"
 
 #include <algorithm>
 #include <cctype>

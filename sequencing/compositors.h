@@ -5,7 +5,7 @@
 // lists it never clears and keeps of equal length.
 #pragma once
 
-#include "style/hostrefs.h"
+#include "hostapi/hostrefs.h"
 #include "timeline/timeslot.h"
 
 #include <boost/shared_ptr.hpp>

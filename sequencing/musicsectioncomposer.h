@@ -3,8 +3,8 @@
 // a fade-out, each optionally normalized. One record per music clip.
 #pragma once
 
-#include "style/hostrefs.h"
-#include "style/userprefflags.h"
+#include "hostapi/hostrefs.h"
+#include "hostapi/userprefflags.h"
 
 #include <string>
 #include <utility>

@@ -10,8 +10,8 @@
 // All times are float seconds.
 #pragma once
 
+#include "hostapi/hostrefs.h"
 #include "sequencing/videoshots.h"
-#include "style/hostrefs.h"
 #include "timeline/timeslot.h"
 
 #include <stdexcept>

@@ -4,16 +4,8 @@
 // style/deliverable.cpp.in (kx_add_deliverable, cmake/KxPlugin.cmake).
 #pragma once
 
+#include "hostapi/styleinterfaces.h"
 #include "platform/servermodule.h"
-
-// Implemented by the style class of every deliverable; the host finds the
-// styles through it.
-inline constexpr CATID CATID_VelvraStyles{
-    0x390F9E99, 0x171D, 0x4A3B, {0xA1, 0x85, 0xA0, 0xE4, 0x95, 0xBA, 0x86, 0xD0}};
-// Implemented by the text class of every deliverable; only the text class's
-// registration script names it, nothing registers it as a category.
-inline constexpr CATID CATID_VelvraTexts{
-    0xFD8ABB6D, 0xB549, 0x4A66, {0x94, 0xA9, 0x3C, 0x36, 0x0C, 0xD7, 0x04, 0x90}};
 
 // What tells one deliverable's server from another's.
 struct DeliverableIdentity {

@@ -4,8 +4,8 @@
 #include "platform/module.h"
 #include "selection/dpengine.h"
 #include "style/progress.h"
-#include "style/stringutil.h"
 #include "timeline/description.h"
+#include "utils/stringutil.h"
 
 namespace {
 

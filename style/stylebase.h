@@ -9,13 +9,13 @@
 // host's thread inside Fire.
 #pragma once
 
+#include "hostapi/hostrefs.h"
+#include "hostapi/styleinterfaces.h"
+#include "hostapi/userprefflags.h"
 #include "platform/bstr.h"
 #include "platform/comobject.h"
 #include "platform/comptr.h"
-#include "style/hostrefs.h"
 #include "style/localizedtext.h"
-#include "style/styleinterfaces.h"
-#include "style/userprefflags.h"
 
 #include <atomic>
 #include <functional>

@@ -2,7 +2,7 @@
 // capabilities.
 #include "style/stylebase.h"
 
-#include "style/stringutil.h"
+#include "utils/stringutil.h"
 
 #include <cstdlib>
 

@@ -4,9 +4,9 @@
 #include "style/genericstyle.h"
 
 #include "platform/comptr.h"
-#include "style/settingskey.h"
 #include "timeline/description.h"
 #include "timeline/mpeffectparam.h"
+#include "utils/settingskey.h"
 
 #include <algorithm>
 #include <cmath>

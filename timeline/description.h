@@ -10,10 +10,10 @@
 // writing (buildDES) works on copies.
 #pragma once
 
+#include "hostapi/hostinterfaces.h"
 #include "platform/bstr.h"
 #include "platform/comptr.h"
 #include "platform/des.h"
-#include "style/hostinterfaces.h"
 #include "timeline/effectparam.h"
 #include "timeline/outputgroups.h"
 #include "timeline/paramproperties.h"

@@ -1,7 +1,7 @@
 #include "timeline/outputgroups.h"
 
+#include "hostapi/hostinterfaces.h"
 #include "platform/combase.h"
-#include "style/hostinterfaces.h"
 #include "timeline/description.h"
 
 #include <cmath>

@@ -6,9 +6,9 @@
 #include "host/makereport.h"
 #include "host/productionsvg.h"
 #include "host/projectreader.h"
+#include "hostapi/userprefflags.h"
 #include "platform/timelinecheck.h"
 #include "platform/timelinexml.h"
-#include "style/userprefflags.h"
 
 #include <unistd.h>
 

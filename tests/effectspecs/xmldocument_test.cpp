@@ -3,8 +3,8 @@
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/comobject.h"
-#include "style/tempfile.h"
 #include "tests/effectspecs/xmlfiles.h"
+#include "utils/tempfile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // The compositors that place template effects: per segment, over the whole
 // production, and on the music's peaks, read from the test host's music.
 #include "host/testhost.h"
+#include "hostapi/hostrefs.h"
 #include "platform/crand.h"
 #include "sequencing/compositors.h"
-#include "style/hostrefs.h"
 #include "timeline/decayparam.h"
 #include "timeline/impulseparam.h"
 

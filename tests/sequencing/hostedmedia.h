@@ -3,8 +3,8 @@
 #pragma once
 
 #include "host/testhost.h"
+#include "hostapi/hostrefs.h"
 #include "platform/crand.h"
-#include "style/hostrefs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

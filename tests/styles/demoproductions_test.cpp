@@ -10,8 +10,8 @@
 #include "host/pluginlibrary.h"
 #include "host/projectreader.h"
 #include "host/stylecatalog.h"
+#include "hostapi/userprefflags.h"
 #include "platform/timelinecheck.h"
-#include "style/userprefflags.h"
 #include "tests/support/scopedregistry.h"
 #include "tests/timeline/destree.h"
 

@@ -1,4 +1,4 @@
-#include "style/hostrefs.h"
+#include "hostapi/hostrefs.h"
 
 #include <cstring>
 

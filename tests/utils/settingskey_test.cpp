@@ -1,5 +1,5 @@
-#include "style/settingskey.h"
 #include "tests/support/scopedregistry.h"
+#include "utils/settingskey.h"
 
 #include <gtest/gtest.h>
 

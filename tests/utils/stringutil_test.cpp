@@ -1,5 +1,5 @@
-#include "style/stringutil.h"
 #include "tests/support/scopedenv.h"
+#include "utils/stringutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "style/settingskey.h"
+#include "utils/settingskey.h"
 
 namespace {
 

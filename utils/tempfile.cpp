@@ -1,8 +1,8 @@
-#include "style/tempfile.h"
+#include "utils/tempfile.h"
 
 #include "platform/files.h"
 #include "platform/lasterror.h"
-#include "style/stringutil.h"
+#include "utils/stringutil.h"
 
 namespace utils {
 namespace {

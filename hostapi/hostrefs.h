@@ -11,8 +11,8 @@
 // terminated within the length the host announced.
 #pragma once
 
+#include "hostapi/hostinterfaces.h"
 #include "platform/comptr.h"
-#include "style/hostinterfaces.h"
 
 #include <boost/shared_ptr.hpp>
 

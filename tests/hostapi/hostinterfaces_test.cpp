@@ -1,8 +1,8 @@
 // The host calls the plug-in, and the plug-in calls the host, by position in the
 // table of virtual functions: these positions are the binary contract.
+#include "hostapi/hostinterfaces.h"
+#include "hostapi/styleinterfaces.h"
 #include "platform/guid.h"
-#include "style/hostinterfaces.h"
-#include "style/styleinterfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // Several interfaces and all data processors are called by position in their
 // table of virtual functions. Positions the plug-in never calls are declared as
 // placeholders (reservedN, N being the position) so that every named operation
-// stands at its own position; tests/style pins them.
+// stands at its own position; tests/hostapi pins them.
 #pragma once
 
 #include "platform/unknown.h"

@@ -1,7 +1,8 @@
 // The plug-in's own COM interfaces, as the host calls them.
 #pragma once
 
-#include "style/hostinterfaces.h"
+#include "hostapi/hostinterfaces.h"
+#include "platform/guid.h"
 
 // The editing-services timeline the style builds; declared by the platform.
 struct IAMTimeline;
@@ -36,3 +37,12 @@ struct IKXMakeStat : IUnknown {
     virtual HRESULT GetMakeStat(LONG kind, double* value, double* other) = 0;
 };
 KX_DEFINE_IID(IKXMakeStat, 0xF19E331C, 0x8097, 0x4049, 0x94, 0xD1, 0x6F, 0x97, 0x3A, 0x89, 0xDA, 0x4B);
+
+// Implemented by the style class of every deliverable; the host finds the
+// styles through it.
+inline constexpr CATID CATID_VelvraStyles{
+    0x390F9E99, 0x171D, 0x4A3B, {0xA1, 0x85, 0xA0, 0xE4, 0x95, 0xBA, 0x86, 0xD0}};
+// Implemented by the text class of every deliverable; only the text class's
+// registration script names it, nothing registers it as a category.
+inline constexpr CATID CATID_VelvraTexts{
+    0xFD8ABB6D, 0xB549, 0x4A66, {0x94, 0xA9, 0x3C, 0x36, 0x0C, 0xD7, 0x04, 0x90}};

@@ -2,7 +2,7 @@
 // once, empty wrappers fetch or give their empty results, and host counts are
 // never trusted blindly.
 #include "host/testhost.h"
-#include "style/hostrefs.h"
+#include "hostapi/hostrefs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

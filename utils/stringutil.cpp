@@ -1,4 +1,4 @@
-#include "style/stringutil.h"
+#include "utils/stringutil.h"
 
 #include "platform/codepage.h"
 

@@ -1,7 +1,7 @@
-#include "style/tempfile.h"
 #include "platform/widestring.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/scopedtempdir.h"
+#include "utils/tempfile.h"
 
 #include <gtest/gtest.h>
 
