@@ -116,9 +116,12 @@ void FaultPlan::overrideCount(const std::string& call, LONG count, int occurrenc
     add(call, Fault{Fault::Kind::Count, S_OK, count}, occurrence);
 }
 
-std::optional<Fault> FaultPlan::next(const std::string& call)
+std::optional<Fault> FaultPlan::next(std::string_view call)
 {
-    int occurrence = ++seen_[call];
+    auto seen = seen_.find(call);
+    if (seen == seen_.end())
+        seen = seen_.emplace(call, 0).first;
+    int occurrence = ++seen->second;
     auto rules = rules_.find(call);
     if (rules == rules_.end())
         return std::nullopt;

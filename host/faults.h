@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Fault {
@@ -29,7 +30,7 @@ public:
     void overrideCount(const std::string& call, LONG count, int occurrence = 0);
 
     // Counts one call and gives the fault planned for it.
-    std::optional<Fault> next(const std::string& call);
+    std::optional<Fault> next(std::string_view call);
 
     // The calls that can carry each kind of fault.
     static std::vector<std::string> callsFor(Fault::Kind kind);
@@ -41,6 +42,6 @@ private:
     };
     void add(const std::string& call, Fault fault, int occurrence);
 
-    std::map<std::string, std::vector<Rule>> rules_;
-    std::map<std::string, int> seen_;
+    std::map<std::string, std::vector<Rule>, std::less<>> rules_;
+    std::map<std::string, int, std::less<>> seen_;
 };

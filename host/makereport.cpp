@@ -2,13 +2,16 @@
 
 #include "host/hresults.h"
 #include "platform/guid.h"
+#include "platform/timelinecheck.h"
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
-using Json = nlohmann::ordered_json;
+using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
 namespace {
 
@@ -118,36 +121,84 @@ void printFailure(const MakeReport& report, std::ostream& out)
         out << "Failed:       " << failure.name << ": " << describeHresult(failure.result) << "\n";
 }
 
-Json callJson(const HostCall& call)
+void put(JsonWriter& json, const HostCall& call);
+void put(JsonWriter& json, const NameCounts& counts);
+
+void put(JsonWriter& json, const std::string& text)
 {
-    return Json{{"call", call.name}, {"hresult", hresultNumber(call.result)}, {"name", hresultName(call.result)}};
+    json.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-Json countsJson(const NameCounts& counts)
+// JSON has no infinity and no NaN: such a value shows as null.
+void put(JsonWriter& json, double number)
 {
-    Json object = Json::object();
+    if (std::isfinite(number))
+        json.Double(number);
+    else
+        json.Null();
+}
+
+void put(JsonWriter& json, int number)
+{
+    json.Int(number);
+}
+
+void put(JsonWriter& json, const std::vector<std::string>& texts)
+{
+    json.StartArray();
+    for (const std::string& text : texts)
+        put(json, text);
+    json.EndArray();
+}
+
+// One member: its name, then its value as `put` writes it.
+template <class Value>
+void member(JsonWriter& json, const char* name, const Value& value)
+{
+    json.Key(name);
+    put(json, value);
+}
+
+void put(JsonWriter& json, const HostCall& call)
+{
+    json.StartObject();
+    member(json, "call", call.name);
+    member(json, "hresult", hresultNumber(call.result));
+    member(json, "name", hresultName(call.result));
+    json.EndObject();
+}
+
+void put(JsonWriter& json, const NameCounts& counts)
+{
+    json.StartObject();
     for (const auto& [name, number] : counts)
-        object[name] = number;
-    return object;
+        member(json, name.c_str(), number);
+    json.EndObject();
 }
 
-Json productionJson(const ProductionSummary& s)
+void putProduction(JsonWriter& json, const ProductionSummary& s)
 {
-    return Json{{"length", s.length},
-                {"segments", s.segments},
-                {"videoClips", s.videoClips},
-                {"pictures", s.pictures},
-                {"colourClips", s.colourClips},
-                {"transitions", s.transitions},
-                {"transitionKinds", countsJson(s.transitionKinds)},
-                {"hardCuts", s.hardCuts},
-                {"effects", s.effects()},
-                {"globalEffects", s.globalEffects},
-                {"clipEffects", countsJson(s.clipEffects)},
-                {"slowMotionClips", s.slowMotionClips},
-                {"clipRates", {{"slowest", s.slowestRate}, {"fastest", s.fastestRate}}},
-                {"musicClips", s.musicClips},
-                {"syncSoundClips", s.syncSoundClips}};
+    json.StartObject();
+    member(json, "length", s.length);
+    member(json, "segments", s.segments);
+    member(json, "videoClips", s.videoClips);
+    member(json, "pictures", s.pictures);
+    member(json, "colourClips", s.colourClips);
+    member(json, "transitions", s.transitions);
+    member(json, "transitionKinds", s.transitionKinds);
+    member(json, "hardCuts", s.hardCuts);
+    member(json, "effects", s.effects());
+    member(json, "globalEffects", s.globalEffects);
+    member(json, "clipEffects", s.clipEffects);
+    member(json, "slowMotionClips", s.slowMotionClips);
+    json.Key("clipRates");
+    json.StartObject();
+    member(json, "slowest", s.slowestRate);
+    member(json, "fastest", s.fastestRate);
+    json.EndObject();
+    member(json, "musicClips", s.musicClips);
+    member(json, "syncSoundClips", s.syncSoundClips);
+    json.EndObject();
 }
 
 std::string resultWord(const MakeReport& report)
@@ -222,6 +273,21 @@ std::vector<std::string> makeStatusNames(uint32_t status)
     return names;
 }
 
+void inspectProduction(IAMTimeline* timeline, MakeReport& report, ProductionOutline& outline)
+{
+    HRESULT hr = outlineProduction(timeline, outline);
+    if (SUCCEEDED(hr))
+        hr = checkTimeline(timeline, report.structureProblems);
+    LONG groups = 0;
+    if (SUCCEEDED(hr))
+        hr = timeline->GetGroupCount(&groups);
+    if (FAILED(hr))
+        report.structureProblems.push_back("the timeline could not be read: " + describeHresult(hr));
+    else if (groups == 0)
+        report.structureProblems.push_back("the timeline has no groups");
+    report.summary = summarizeProduction(outline);
+}
+
 void printReport(const MakeReport& report, std::ostream& out)
 {
     out << "Style:        " << report.style.styleClass << " (" << report.style.module << ") "
@@ -235,8 +301,8 @@ void printReport(const MakeReport& report, std::ostream& out)
         out << "Make status:  " << makeStatusText(report.made.makeStatus) << "\n";
     if (report.written)
         out << "Structure:    "
-            << (report.structureProblems.empty() ? std::string("sound")
-                                                 : std::to_string(report.structureProblems.size()) + " problems")
+            << (report.structureProblems.empty() ? std::string("passes the structure check")
+                                                 : joined(report.structureProblems, "; "))
             << "\n";
     if (!report.timelineFile.empty() && SUCCEEDED(report.saved))
         out << "Timeline:     " << report.timelineFile << "\n";
@@ -246,28 +312,67 @@ void printReport(const MakeReport& report, std::ostream& out)
 
 std::string reportJson(const MakeReport& report)
 {
-    Json calls = Json::array();
-    for (const HostCall& call : report.made.calls)
-        calls.push_back(callJson(call));
     const MadeProduction& made = report.made;
-    Json json{{"style",
-               {{"class", report.style.styleClass},
-                {"module", report.style.module},
-                {"clsid", guidToText(report.style.clsid)}}},
-              {"project", report.project},
-              {"result", resultWord(report)},
-              {"failure", made.failure ? callJson(*made.failure) : Json()},
-              {"calls", calls},
-              {"durations", {{"min", made.minLength}, {"max", made.maxLength}, {"default", made.defaultLength}}},
-              {"makeStatus", {{"value", made.makeStatus}, {"names", makeStatusNames(made.makeStatus)}}},
-              {"makeStat", {{"effects", made.effectCount}, {"transitions", made.transitionCount}}},
-              {"production", report.written ? productionJson(report.summary) : Json()},
-              {"structureProblems", report.structureProblems},
-              {"timeline",
-               report.timelineFile.empty()
-                   ? Json()
-                   : Json{{"file", report.timelineFile}, {"saved", callJson({"saveTimelineFile", report.saved})}}},
-              {"svg", report.svgFile.empty() ? Json() : Json(report.svgFile)},
-              {"accounting", made.accounting}};
-    return json.dump(2) + "\n";
+    rapidjson::StringBuffer text;
+    JsonWriter json(text);
+    json.SetIndent(' ', 2);
+    json.StartObject();
+    json.Key("style");
+    json.StartObject();
+    member(json, "class", report.style.styleClass);
+    member(json, "module", report.style.module);
+    member(json, "clsid", guidToText(report.style.clsid));
+    json.EndObject();
+    member(json, "project", report.project);
+    member(json, "result", resultWord(report));
+    json.Key("failure");
+    if (made.failure)
+        put(json, *made.failure);
+    else
+        json.Null();
+    json.Key("calls");
+    json.StartArray();
+    for (const HostCall& call : made.calls)
+        put(json, call);
+    json.EndArray();
+    json.Key("durations");
+    json.StartObject();
+    member(json, "min", made.minLength);
+    member(json, "max", made.maxLength);
+    member(json, "default", made.defaultLength);
+    json.EndObject();
+    json.Key("makeStatus");
+    json.StartObject();
+    json.Key("value");
+    json.Uint(made.makeStatus);
+    member(json, "names", makeStatusNames(made.makeStatus));
+    json.EndObject();
+    json.Key("makeStat");
+    json.StartObject();
+    member(json, "effects", made.effectCount);
+    member(json, "transitions", made.transitionCount);
+    json.EndObject();
+    json.Key("production");
+    if (report.written)
+        putProduction(json, report.summary);
+    else
+        json.Null();
+    member(json, "structureProblems", report.structureProblems);
+    json.Key("timeline");
+    if (report.timelineFile.empty()) {
+        json.Null();
+    } else {
+        json.StartObject();
+        member(json, "file", report.timelineFile);
+        member(json, "saved", HostCall{"saveTimelineFile", report.saved});
+        json.EndObject();
+    }
+    json.Key("svg");
+    if (report.svgFile.empty())
+        json.Null();
+    else
+        put(json, report.svgFile);
+    member(json, "accounting", made.accounting);
+    json.EndObject();
+    return std::string(text.GetString(), text.GetSize()) + "\n";
 }
