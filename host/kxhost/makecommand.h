@@ -9,9 +9,7 @@ constexpr int kFailure = 1;
 // Ctrl-C, as a shell reports a process it interrupted.
 constexpr int kCancelled = 130;
 
-// The usage lines of the command.
-extern const char kMakeUsage[];
-
 // argv[1] is "make". Throws UsageError for a wrong command line, ProjectError
-// for a project that cannot be read.
+// for a project that cannot be read, StyleLookupError for a style the
+// registry does not name.
 int make(int argc, char** argv);
