@@ -512,7 +512,8 @@ Music readMusic(const Field& field, const fs::path& folder)
     if (!(music.length > 0))
         field.member("length").fail("must be above 0");
     if (auto sections = field.optional("sections")) {
-        music.sections = readList<MusicSection>(*sections, [&](const Field& f) { return readSection(f, music.length); });
+        music.sections =
+            readList<MusicSection>(*sections, [&](const Field& f) { return readSection(f, music.length); });
         checkSectionOrder(*sections, music.sections);
     }
     std::pair<const char*, std::vector<Sample>*> series[] = {

@@ -346,6 +346,34 @@ TEST_F(KxhostFiles, APipeNamedAsAPictureOrAnOutputIsRefusedWithoutWaiting)
     }
 }
 
+// A make never writes over its own project, nor one output over another,
+// under whatever name the file is given; it refuses before anything is made.
+TEST_F(KxhostFiles, AMakeWhoseOutputsNameItsProjectOrEachOtherIsRefused)
+{
+    fs::copy_file(KX_EXAMPLES_DIR "/project-example.json", path("project.json"));
+    fs::create_hard_link(path("project.json"), path("alias.json"));
+    fs::create_directory(path("sub"));
+    const std::string project = slurp(path("project.json"));
+    const struct {
+        std::string outputs;
+        const char* message;
+    } cases[] = {
+        {"--out '" + path("project.json") + "'", "--project and --out name the same file"},
+        {"--out '" + path("alias.json") + "'", "--project and --out name the same file"},
+        {"--out '" + path("made.xtl") + "' --svg '" + path("sub/../made.xtl") + "'",
+         "--out and --svg name the same file"},
+        {"--out '" + path("made.xtl") + "' --summary-json '" + path("made.svg") + "' --svg '" + path("made.svg") + "'",
+         "--summary-json and --svg name the same file"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = kxhost("make --style Fennick --project '" + path("project.json") + "' " + c.outputs);
+        EXPECT_EQ(2, run.status) << c.outputs;
+        EXPECT_THAT(run.err, StartsWith("kxhost: " + std::string(c.message))) << c.outputs;
+    }
+    EXPECT_EQ(project, slurp(path("project.json")));
+    EXPECT_FALSE(fs::exists(path("made.xtl")));
+}
+
 // Names come from the user's files: what check prints shows a control
 // character as an escape, so that none reaches the terminal.
 TEST_F(KxhostFiles, CheckShowsControlCharactersEscaped)
@@ -353,7 +381,8 @@ TEST_F(KxhostFiles, CheckShowsControlCharactersEscaped)
     std::ofstream(path("escapes.json"))
         << R"({"media": [{"type": "video", "path": "a\u001b[31mred.mp4", "duration": 10,)"
            R"( "slices": [{"start": 0, "end": 10}]}],)"
-           R"( "music": {"sources": ["m.mp3"], "length": 60, "sections": [{"name": "bell\u0007", "times": [0, 0, 0, 5, 6, 6]}]}})";
+           R"( "music": {"sources": ["m.mp3"], "length": 60,)"
+           R"( "sections": [{"name": "bell\u0007", "times": [0, 0, 0, 5, 6, 6]}]}})";
     const Outcome run = kxhost("check '" + path("escapes.json") + "'");
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_THAT(run.out, HasSubstr("a\\x1B[31mred.mp4"));

@@ -235,40 +235,6 @@ TEST_F(KxhostMake, AnOutputThatCannotBeWrittenLeavesTheFileBeforeWhole)
         EXPECT_THAT(entry.path().filename().string(), Not(StartsWith("."))) << "left behind";
 }
 
-// A make never writes over its own project, nor one output over another,
-// under whatever name the file is given.
-TEST_F(KxhostMake, OutputsNamingTheProjectOrEachOtherAreRefused)
-{
-    fs::copy_file(kDemo, path("project.json"));
-    fs::create_hard_link(path("project.json"), path("alias.json"));
-    const std::string project = slurp(path("project.json"));
-    const struct {
-        const char* arguments;
-        const char* message;
-    } cases[] = {
-        {"--out project.json", "--project and --out name the same file"},
-        {"--out alias.json", "--project and --out name the same file"},
-        {"--out made.xtl --svg ./sub/../made.xtl", "--out and --svg name the same file"},
-        {"--out made.xtl --summary-json made.svg --svg made.svg", "--summary-json and --svg name the same file"},
-    };
-    fs::create_directory(path("sub"));
-    for (const auto& c : cases) {
-        const std::string command = "cd '" + folder_.string() + "' && '" + KXHOST_PATH + "' make --style Fennick" +
-                                    registry() + " --project project.json " + c.arguments + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(nullptr, pipe);
-        char buffer[4096];
-        std::string err;
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            err.append(buffer, n);
-        const int status = pclose(pipe);
-        EXPECT_EQ(2, WEXITSTATUS(status)) << c.arguments;
-        EXPECT_THAT(err, HasSubstr("kxhost: " + std::string(c.message))) << c.arguments;
-    }
-    EXPECT_EQ(project, slurp(path("project.json")));
-    EXPECT_FALSE(fs::exists(path("made.xtl")));
-}
-
 TEST_F(KxhostMake, ATimelineThatCannotBeSavedIsAFailure)
 {
     const Outcome run = kxhost("make" + registry() + " --style Fennick --project '" + kDemo + "' --out '" +

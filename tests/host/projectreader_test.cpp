@@ -233,7 +233,8 @@ TEST(ProjectReader, AmbiguousOrUnusableValuesNameThePlace)
 {
     const std::string sectionA = R"({"name": "A", "times": [0, 0, 0, 28, 30, 30]})";
     const Broken cases[] = {
-        {std::string(R"({"media": []})") + '\0' + R"({"media": [7]})", "not valid JSON: a NUL byte at line 1, column 14"},
+        {std::string(R"({"media": []})") + '\0' + R"({"media": [7]})",
+         "not valid JSON: a NUL byte at line 1, column 14"},
         {std::string("{\"media\": [],\n") + '\0' + "}", "not valid JSON: a NUL byte at line 2, column 1"},
         {R"({"media": [], "media": []})", "broken.json: media: is given more than once"},
         {project(video(R"(, "duration": 12)")), "media[0].duration: is given more than once"},
@@ -242,7 +243,8 @@ TEST(ProjectReader, AmbiguousOrUnusableValuesNameThePlace)
         {project("", R"(, "output": {"video": {"frameRate": 1e-50}})"), "output.video.frameRate: must be above 0"},
         {music(R"(, "sections": [)" + sectionA + R"(, {"name": "B", "times": [20, 20, 22, 50, 55, 55]}])"),
          "music.sections[1]: starts at 20 on the production's time line, before the section before it ends at 30"},
-        {music(R"(, "sections": [)" + sectionA + R"(, {"name": "B", "times": [[40, 0], [40, 0], [41, 1], [43, 3], [44, 4], [45, 5]]}])"),
+        {music(R"(, "sections": [)" + sectionA +
+               R"(, {"name": "B", "times": [[40, 0], [40, 0], [41, 1], [43, 3], [44, 4], [45, 5]]}])"),
          "music.sections[1]: starts at 0 on the production's time line, before the section before it ends at 30"},
     };
     for (const Broken& c : cases)
