@@ -335,10 +335,10 @@ ImageComp::ImageComp()
 {
 }
 
-void ImageComp::compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments,
-                        const std::vector<TimeSlot>& sourceSelections, EffectParamList& effects,
-                        std::vector<FloatPair>& ranges, std::vector<int>& clips)
+void ImageComp::compose(IKXAppInfo* appInfo, WorkLists& lists)
 {
+    const std::vector<TimeSlot>& cutSegments = lists.cutSegments;
+    const std::vector<TimeSlot>& sourceSelections = lists.sourceSelections;
     if (!appInfo || cutSegments.empty())
         return;
     VideoDataRef videoData = wrapHostObject(appInfo);
@@ -351,8 +351,8 @@ void ImageComp::compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSeg
         crt::rand();
         if (h >= sourceSelections.size() || !(sourceSelections[h].isPicture || allSlots))
             continue;
-        appendEffect(effects, ranges, clips, slotEffect(sources, videoData, cutSegments, h, sourceSelections[h]),
-                     cutSegments[h].start, cutSegments[h].end, static_cast<int>(h));
+        appendEffect(lists, slotEffect(sources, videoData, cutSegments, h, sourceSelections[h]), cutSegments[h].start,
+                     cutSegments[h].end, static_cast<int>(h));
     }
 }
 

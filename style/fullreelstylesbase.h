@@ -19,15 +19,12 @@ protected:
     // Lines up all usable footage and every picture, repeated in whole passes
     // to the target length, with the style's transitions at the joints and its
     // effects over the production.
-    void buildSequence(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
-                       std::vector<TimeSlot>& sourceSelections, uint32_t* status, UserPrefFlags* flags,
-                       IKXAppInfo* appInfo, EffectParamList& placedEffects, std::vector<FloatPair>& effectRanges,
-                       std::vector<int>& effectClips, EffectParamList& jointTransitions) override;
+    void buildSequence(const style::ConstructionContext& context, WorkLists& lists, uint32_t* status) override;
 
     // Turns the shot ranges into speed-ramp pieces, each with its length factor
     // and joint flag.
-    virtual void applySpeedRamp(MusicDataRef* music, VideoDataRef* video, std::vector<FloatPair>& shotRanges,
-                                std::vector<bool>& jointFlags, UserPrefFlags* flags);
+    virtual void applySpeedRamp(const style::ConstructionContext& context, std::vector<FloatPair>& shotRanges,
+                                std::vector<bool>& jointFlags);
     virtual void computeIntensityThresholds(TimedDataRef* curve, float start, float end, float* low, float* high,
                                             int kept);
     virtual void computePieceSpeeds(TimedDataRef curve, std::vector<float>* factors, std::vector<float>* lengths,
@@ -77,19 +74,15 @@ private:
     // Sets noEdits, maxShotLength and the stored shuffle level; tells whether
     // to interleave.
     bool chooseCutRules(UserPrefFlags flags);
-    std::vector<bool> shotFactors(MusicDataRef* music, VideoDataRef* video, std::vector<FloatPair>& shotRanges,
-                                  UserPrefFlags* flags);
+    std::vector<bool> shotFactors(const style::ConstructionContext& context, std::vector<FloatPair>& shotRanges);
     float layOutSegments(const std::vector<FloatPair>& shotRanges, const std::vector<bool>& jointFlags,
-                         std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions) const;
+                         WorkLists& lists) const;
     static void giveOverlapBack(std::vector<TimeSlot>& cutSegments, float overlaps);
     // True when the sequence was cut at the target.
-    bool cutAtTarget(std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions) const;
-    void centreOverlaps(std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions);
-    void mapSelections(const std::vector<FloatPair>& shotRanges, const std::vector<TimeSlot>& cutSegments,
-                       bool trimmed, std::vector<TimeSlot>& sourceSelections) const;
-    void placeEffects(IKXAppInfo* appInfo, std::vector<TimeSlot>& cutSegments,
-                      std::vector<TimeSlot>& sourceSelections, EffectParamList& placedEffects,
-                      std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips);
+    bool cutAtTarget(WorkLists& lists) const;
+    void centreOverlaps(WorkLists& lists);
+    void mapSelections(const std::vector<FloatPair>& shotRanges, bool trimmed, WorkLists& lists) const;
+    void placeEffects(IKXAppInfo* appInfo, WorkLists& lists);
 
     // The speed ramp's time mapping onto the music curve.
     float mapToMusic(float t, int kept) const;

@@ -1,6 +1,6 @@
 #include "style/genericstyle.h"
 
-#include "style/progress.h"
+#include "utils/progress.h"
 
 #include <cmath>
 
@@ -69,37 +69,30 @@ HRESULT GenericStyle::GetMakeStat(LONG kind, double* value, double* other)
 }
 
 // Failures leave as exceptions; the construction request maps them.
-void GenericStyle::constructProduction(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
-                                       UserPrefFlags* flags, uint32_t* status, destl::TimeLine* description)
+void GenericStyle::constructProduction(const ConstructionContext& context, uint32_t* status,
+                                       destl::TimeLine* description)
 {
-    video->beginProduction();
-    if (*flags & kPrefMusicSections) {
-        if (*flags & kPrefMusicOption100)
-            music->applyOption100();
-        if (*flags & kPrefMusicOption20)
-            music->applyOption20();
-        if (*flags & kPrefMusicOption10)
-            music->applyOption10();
+    context.video.beginProduction();
+    if (context.flags & kPrefMusicSections) {
+        if (context.flags & kPrefMusicOption100)
+            context.music.applyOption100();
+        if (context.flags & kPrefMusicOption20)
+            context.music.applyOption20();
+        if (context.flags & kPrefMusicOption10)
+            context.music.applyOption10();
     } else {
-        music->setLevel(musicLevel);
+        context.music.setLevel(musicLevel);
     }
 
-    std::vector<TimeSlot> cutSegments;
-    std::vector<TimeSlot> sourceSelections;
-    EffectParamList jointTransitions;
-    EffectParamList placedEffects;
-    std::vector<FloatPair> effectRanges;
-    std::vector<int> effectClips;
-    buildSequence(music, video, cutSegments, sourceSelections, status, flags, appInfo, placedEffects, effectRanges,
-                  effectClips, jointTransitions);
+    WorkLists lists;
+    buildSequence(context, lists, status);
 
     // Without music sections the production has no music clip.
     std::vector<MusicSectionRecord> musicSections;
-    if (*flags & kPrefMusicSections)
-        constr::MusicSectionComposer().compose(musicSections, *flags, *music);
+    if (context.flags & kPrefMusicSections)
+        constr::MusicSectionComposer().compose(musicSections, context.flags, context.music);
     reportProgress(75, 100);
-    buildTimeline(appInfo, music, video, cutSegments, sourceSelections, jointTransitions, placedEffects, effectRanges,
-                  effectClips, musicSections, description, flags);
+    buildTimeline(context, lists, musicSections, description);
     reportProgress(80, 100);
 }
 
@@ -116,29 +109,14 @@ int GenericStyle::passCount(float length, int mediaCount) const
 
 // The cut-based stages below place nothing yet.
 
-void GenericStyle::buildSequence(MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&, std::vector<TimeSlot>&,
-                                 uint32_t*, UserPrefFlags*, IKXAppInfo*, EffectParamList&, std::vector<FloatPair>&,
-                                 std::vector<int>&, EffectParamList&)
-{
-}
+void GenericStyle::buildSequence(const ConstructionContext&, WorkLists&, uint32_t*) {}
 
-void GenericStyle::selectCutPoints(IKXAppInfo*, MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&,
-                                   std::vector<TimeSlot>&)
-{
-}
+void GenericStyle::selectCutPoints(const ConstructionContext&, WorkLists&) {}
 
-void GenericStyle::selectMedia(std::vector<TimeSlot>&, std::vector<TimeSlot>&, double, UserPrefFlags*)
-{
-}
+void GenericStyle::selectMedia(const ConstructionContext&, WorkLists&, double) {}
 
-void GenericStyle::selectTransitions(MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&, std::vector<TimeSlot>&,
-                                     EffectParamList&)
-{
-}
+void GenericStyle::selectTransitions(const ConstructionContext&, WorkLists&) {}
 
-void GenericStyle::applyCompositors(IKXAppInfo*, std::vector<TimeSlot>&, std::vector<TimeSlot>&, EffectParamList&,
-                                    EffectParamList&, std::vector<FloatPair>&, std::vector<int>&)
-{
-}
+void GenericStyle::applyCompositors(const ConstructionContext&, WorkLists&) {}
 
 } // namespace style

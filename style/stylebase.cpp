@@ -2,9 +2,9 @@
 
 #include "platform/mmtimer.h"
 #include "platform/module.h"
-#include "selection/dpengine.h"
-#include "style/progress.h"
 #include "timeline/description.h"
+#include "utils/errors.h"
+#include "utils/progress.h"
 #include "utils/stringutil.h"
 
 namespace {
@@ -82,14 +82,10 @@ HRESULT StyleBase::ConstructVelvra(IKXAppInfo* pAppInfo, IAMTimeline*)
 HRESULT StyleBase::buildProduction()
 {
     try {
-        constructProduction(appInfo, &musicData, &videoData, &prefFlags, &makeStatus, timeLine.get());
+        constructProduction({appInfo, musicData, videoData, prefFlags}, &makeStatus, timeLine.get());
         return S_OK;
-    } catch (const CancelException&) {
-        return S_FALSE;
-    } catch (const InsufficientDiskSpaceError&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
-        return E_UNEXPECTED;
+        return resultOfFailure(E_UNEXPECTED);
     }
 }
 

@@ -4,8 +4,8 @@
 // host object handed back once the style is gone.
 #include "platform/combase.h"
 #include "platform/des.h"
-#include "selection/dpengine.h"
 #include "teststyle.h"
+#include "utils/errors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
