@@ -10,7 +10,7 @@ void FullreelStylesBase::onInitialize() {}
 void FullreelStylesBase::computeDurationRange(IKXAppInfo* info, float* min, float* max, float* defaultLength)
 {
     workingTimeScale = timeScale;
-    musicLevel = 99.0f;
+    musicLevel = kDefaultMusicLevel;
     musicLength = 0.0f;
     lengthFactors.clear();
 
@@ -21,7 +21,7 @@ void FullreelStylesBase::computeDurationRange(IKXAppInfo* info, float* min, floa
     const UserPrefFlags flags = preferenceFlags(info);
     pictureCount = picturesWithoutExclusions(info);
 
-    pictureDuration = 5.0f;
+    pictureDuration = kDefaultPictureDuration;
     const float natural = static_cast<float>(static_cast<double>(pictureCount) * pictureDuration +
                                              static_cast<double>(video) * workingTimeScale);
     naturalLength = natural;

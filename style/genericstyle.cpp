@@ -1,5 +1,6 @@
 #include "style/genericstyle.h"
 
+#include "platform/comboundary.h"
 #include "utils/progress.h"
 
 #include <cmath>
@@ -19,31 +20,35 @@ GenericStyle::~GenericStyle() = default;
 
 HRESULT GenericStyle::Initialize()
 {
-    workingTimeScale = 0.5;
-    musicLevel = 99.0f;
-    musicLength = 0.0f;
-    workingShuffle = 0.0f;
+    return atComBoundary([this] {
+        // All eight are made before any is replaced: a style that cannot make
+        // them all keeps the ones it had, and never holds a null stage.
+        auto newCutPointSelector = std::make_unique<constr::CutPointSelector>();
+        auto newMediaSelector = std::make_unique<constr::MediaSelector>();
+        auto newTransitionSelector = std::make_unique<constr::TransitionSelector>();
+        auto newImageComp = std::make_unique<effects::ImageComp>();
+        auto newFlatComp = std::make_unique<effects::FlatComp>();
+        auto newDecayComp = std::make_unique<effects::DecayComp>();
+        auto newOneOffComp = std::make_unique<effects::OneOffComp>();
+        auto newGlobalComp = std::make_unique<effects::GlobalComp>();
 
-    cutPointSelector.reset();
-    mediaSelector.reset();
-    transitionSelector.reset();
-    imageComp.reset();
-    flatComp.reset();
-    decayComp.reset();
-    oneOffComp.reset();
-    globalComp.reset();
-    cutPointSelector = std::make_unique<constr::CutPointSelector>();
-    mediaSelector = std::make_unique<constr::MediaSelector>();
-    transitionSelector = std::make_unique<constr::TransitionSelector>();
-    imageComp = std::make_unique<effects::ImageComp>();
-    flatComp = std::make_unique<effects::FlatComp>();
-    decayComp = std::make_unique<effects::DecayComp>();
-    oneOffComp = std::make_unique<effects::OneOffComp>();
-    globalComp = std::make_unique<effects::GlobalComp>();
+        workingTimeScale = kInitialTimeScale;
+        musicLevel = kDefaultMusicLevel;
+        musicLength = 0.0f;
+        workingShuffle = 0.0f;
+        cutPointSelector = std::move(newCutPointSelector);
+        mediaSelector = std::move(newMediaSelector);
+        transitionSelector = std::move(newTransitionSelector);
+        imageComp = std::move(newImageComp);
+        flatComp = std::move(newFlatComp);
+        decayComp = std::move(newDecayComp);
+        oneOffComp = std::move(newOneOffComp);
+        globalComp = std::move(newGlobalComp);
 
-    applyShuffle(static_cast<float>(shuffleLevel));
-    onInitialize();
-    return S_OK;
+        applyShuffle(static_cast<float>(shuffleLevel));
+        onInitialize();
+        return S_OK;
+    });
 }
 
 // Before the first Initialize there is no media selector; the level is kept

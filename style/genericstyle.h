@@ -66,14 +66,21 @@ protected:
     int passCount(float length, int mediaCount) const;
     static int musicSourceCount(IKXAppInfo* appInfo);
 
+    // Handed to the music data processor when music sections are off.
+    static constexpr float kDefaultMusicLevel = 99.0f;
+    // Seconds one showing of a picture lasts, unless a duration range says
+    // otherwise.
+    static constexpr float kDefaultPictureDuration = 5.0f;
+    // The generic time scale, until a duration range takes the style's own.
+    static constexpr double kInitialTimeScale = 0.5;
+
     // Passes times media: how often one construction may visit a medium.
     static constexpr int kMaxShowings = 1 << 20;
 
     // The value within [0, 1]; not above 0, NaN included, gives 0.
     static float unitLevel(float value) { return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f; }
 
-    // Handed to the music data processor when music sections are off.
-    float musicLevel = 99.0f;
+    float musicLevel = kDefaultMusicLevel;
     float musicLength = 0.0f;
     // The shuffle level of the coming construction, in [0, 1].
     float workingShuffle = 0.0f;
@@ -89,9 +96,8 @@ protected:
     std::unique_ptr<effects::OneOffComp> oneOffComp;
     std::unique_ptr<effects::GlobalComp> globalComp;
     bool keepClipSpeed = false;
-    // Seconds one showing of a picture lasts.
-    float pictureDuration = 5.0f;
-    double workingTimeScale = 0.5;
+    float pictureDuration = kDefaultPictureDuration;
+    double workingTimeScale = kInitialTimeScale;
     // One pass over all the material.
     float naturalLength = 0.0f;
 

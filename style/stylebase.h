@@ -126,11 +126,14 @@ private:
     float productionLength(IUserPrefs* prefs);
     void handLengthToMusic(float length);
 
+    HRESULT styleDetails(UINT* pStyleID, BSTR* pInternalName, BSTR* pLocName, BSTR* pLocDesc, BSTR* pIconPath,
+                         BSTR* pSampleVelvraPath) const;
     HRESULT buildProduction();
     HRESULT writeTimeline(IAMTimeline** out, bool preview);
     // Runs the work under the progress timer, then fires the final event.
     HRESULT runWithProgressTimer(const std::function<HRESULT()>& work);
     CComPtr<IKXStyleEvent> advisedSink() const;
+    static void notify(IKXStyleEvent* sink, LONG progress, LONG total) noexcept;
     // Gives the sink held before, whose reference the caller takes over.
     IKXStyleEvent* exchangeSink(IKXStyleEvent* sink);
 };

@@ -8,8 +8,8 @@
 //   NoMaterialError             E_UNEXPECTED   no usable footage and no picture
 //   HostObjectMissing           E_UNEXPECTED   the host gave no data processor
 //
-// Anything else that leaves the engine is a fault of its own; resultOfFailure
-// maps it (running out of memory, anything else) at the boundary.
+// Anything else that ends a construction gives E_UNEXPECTED, running out of
+// memory included.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -53,6 +53,5 @@ public:
 };
 
 // Inside a catch block: the HRESULT for the exception being handled. An
-// EngineError gives its own, running out of memory E_OUTOFMEMORY, anything
-// else `otherwise`.
+// EngineError gives its own, anything else `otherwise`.
 HRESULT resultOfFailure(HRESULT otherwise) noexcept;
