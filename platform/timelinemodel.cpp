@@ -36,7 +36,6 @@ const IID& moduleNodeIid()
 
 constexpr double kDefaultFps = 15.0;
 constexpr int kDefaultBuffering = 30;
-constexpr double kTicksPerSecond = 1e7;
 
 bool isNodeType(TIMELINE_MAJOR_TYPE type)
 {

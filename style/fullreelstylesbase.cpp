@@ -1,6 +1,15 @@
 #include "style/fullreelstylesbase.h"
 
-FullreelStylesBase::FullreelStylesBase() = default;
+FullreelStylesBase::FullreelStylesBase(const StyleParameters& parameters)
+    : globalEffects(parameters.globalEffects),
+      transitions(parameters.transitions),
+      transitionLength(parameters.transitionLength),
+      speedRamp((parameters.switches & StyleParameters::kSpeedRamp) != 0),
+      timeScale(parameters.timeScale),
+      noEdits((parameters.switches & StyleParameters::kNoEdits) != 0)
+{
+    keepClipSpeed = (parameters.switches & StyleParameters::kKeepClipSpeed) != 0;
+}
 
 FullreelStylesBase::~FullreelStylesBase() = default;
 

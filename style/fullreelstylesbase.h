@@ -9,9 +9,33 @@
 
 #include <vector>
 
+// A deliverable's parameter set: all that tells its look from another's.
+struct StyleParameters {
+    // The switches, combined with |.
+    enum Switch : unsigned {
+        kNoSwitches = 0,
+        // Footage plays faster where the music is loud, slower where it is quiet.
+        kSpeedRamp = 1,
+        // A clip's own sound keeps the clip's media span.
+        kKeepClipSpeed = 2,
+        // Drop the host's cut points inside usable ranges.
+        kNoEdits = 4,
+    };
+
+    // Applied to the reference video length.
+    float timeScale = 1.0f;
+    // Seconds; 0 or less: no transitions.
+    float transitionLength = 0.0f;
+    unsigned switches = kNoSwitches;
+    // Used in turn at the joints that take a transition.
+    EffectParamList transitions;
+    // Laid over the whole production, each once.
+    EffectParamList globalEffects;
+};
+
 class FullreelStylesBase : public style::GenericStyle {
 protected:
-    FullreelStylesBase();
+    explicit FullreelStylesBase(const StyleParameters& parameters = {});
     ~FullreelStylesBase() override;
 
     void computeDurationRange(IKXAppInfo* appInfo, float* min, float* max, float* defaultLength) override;
@@ -34,27 +58,24 @@ protected:
     // their segments last length x the working time scale.
     void spreadTimeError(std::vector<float>* factors, std::vector<float>* lengths, float length) const;
 
-    // Laid over the whole production, each once.
+    // The style's parameters (StyleParameters says what each is); noEdits is
+    // also a working value of the construction.
     EffectParamList globalEffects;
-    // Used in turn at the joints that take a transition.
     EffectParamList transitions;
-    // Seconds; 0 or less: no transitions.
-    float transitionLength = 0.0f;
+    float transitionLength;
     // Both shots of a joint must be longer for a transition.
     float minTransitionShot = 1.5f;
     // Cycled over the shots.
     std::vector<float> lengthFactors;
     // The longest footage between two cuts, in seconds.
     float maxShotLength = 1000000.0f;
-    bool speedRamp = false;
-    // Applied to the reference video length.
-    float timeScale = 1.0f;
+    bool speedRamp;
+    float timeScale;
     bool flashOverlay = false;
     bool flashColour = false;
     // Flash peaks per minute.
     double flashRate = 0.0;
-    // Drop the host's cut points inside usable ranges.
-    bool noEdits = false;
+    bool noEdits;
     float rampPieceLength = 2.0f;
     // Pictures without exclusions.
     int pictureCount = 0;

@@ -55,6 +55,9 @@ constexpr int kSoundEffectComposition = 6;
 // track.
 constexpr float kLayoutOverlapTolerance = 0.04f;
 
+// A source clip of this name is written as a colour source.
+inline constexpr OLECHAR kColourSourceName[] = u"Color";
+
 // Clip kinds; a default clip has kind 0 until its builder sets one.
 constexpr int kColourClip = 1;
 constexpr int kVideoClip = 2;

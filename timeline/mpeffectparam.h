@@ -167,3 +167,7 @@ private:
     boost::shared_ptr<SoundFX> soundFX;
     CLSID clsid = GUID_NULL;
 };
+
+// The host's multi-purpose picture effect of the type ("EffectType", one of
+// hostfx::MultiEffectType).
+boost::shared_ptr<MPEffectParam> makeMultiEffect(int effectType);
