@@ -158,9 +158,8 @@ HRESULT ParamProperties::flush()
         return unusable_;
     if (count_ == 0)
         return S_OK;
-    DEXTER_PARAM param{SysAllocStringLen(name_.data(), static_cast<UINT>(name_.size())), 0, count_};
-    HRESULT hr = setter_->AddProp(param, values_.data());
-    SysFreeString(param.Name);
+    const CComBSTR name(name_);
+    HRESULT hr = setter_->AddProp(DEXTER_PARAM{name.m_str, 0, count_}, values_.data());
     for (int i = 0; i < count_; ++i)
         VariantClear(&values_[static_cast<size_t>(i)].v);
     return hr;
