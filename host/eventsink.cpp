@@ -1,6 +1,6 @@
 #include "host/eventsink.h"
 
-#include <new>
+#include "platform/comboundary.h"
 
 EventSink::EventSink(HostState& state) : CountedObject(state, "IKXStyleEvent") {}
 
@@ -13,13 +13,7 @@ HRESULT EventSink::QueryInterface(REFIID riid, void** object)
 // leave it as an exception, which would end the process there.
 HRESULT EventSink::Fire(LONG eventID, LONG progress)
 {
-    try {
-        return record(eventID, progress);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return atComBoundary([&] { return record(eventID, progress); });
 }
 
 HRESULT EventSink::record(LONG eventID, LONG progress)
