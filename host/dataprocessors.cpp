@@ -348,9 +348,7 @@ void MusicData::setDurationWithoutSections(float length)
 
 // ---------------------------------------------------------------------------
 
-TimedData::TimedData(HostState& state, SampleSpan samples) : HandedOutObject(state, "ITimedData"), samples_(samples)
-{
-}
+TimedData::TimedData(HostState& state, SampleSpan samples) : HandedOutObject(state, "ITimedData"), samples_(samples) {}
 
 // Linear between samples, the first or last value outside them, 0 without any.
 float TimedData::valueAt(float time)
@@ -405,8 +403,7 @@ void TimedData::getValues(float* values)
 
 // ---------------------------------------------------------------------------
 
-Slice::Slice(HostState& state, const SliceData& data)
-    : HandedOutObject(state, "ISlice"), lists_(&data), query_(false)
+Slice::Slice(HostState& state, const SliceData& data) : HandedOutObject(state, "ISlice"), lists_(&data), query_(false)
 {
     data_.start = data.start;
     data_.end = data.end;

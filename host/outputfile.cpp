@@ -29,8 +29,8 @@ std::string resolvedTarget(const std::string& path)
 std::string temporaryName(const std::string& target, unsigned serial)
 {
     const fs::path path(target);
-    return (path.parent_path() / ("." + path.filename().string() + ".kx-" + std::to_string(getpid()) + "-" +
-                                  std::to_string(serial)))
+    return (path.parent_path() /
+            ("." + path.filename().string() + ".kx-" + std::to_string(getpid()) + "-" + std::to_string(serial)))
         .string();
 }
 

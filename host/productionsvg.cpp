@@ -314,8 +314,9 @@ private:
         int index = 0;
         for (const MusicSection& section : music_.sections)
             bar(section.times[0].second, section.times[5].second, height, index++ % 2 ? "#F2B8B6" : "#F7D4D3",
-                section.name, section.name + "\n" + secondsText(section.times[0].second) + " to " +
-                                  secondsText(section.times[5].second),
+                section.name,
+                section.name + "\n" + secondsText(section.times[0].second) + " to " +
+                    secondsText(section.times[5].second),
                 "#5A1A19");
         std::string points;
         for (const Sample& sample : music_.intensity)

@@ -111,10 +111,7 @@ public:
         return value_.Size();
     }
 
-    Field element(size_t index) const
-    {
-        return Field(value_[static_cast<rapidjson::SizeType>(index)], *this, index);
-    }
+    Field element(size_t index) const { return Field(value_[static_cast<rapidjson::SizeType>(index)], *this, index); }
 
     double number(double min, double max) const
     {

@@ -30,8 +30,7 @@ std::string shown(const std::string& text)
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const bool c1 =
-            byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
         if (byte < 0x20 || byte == 0x7F)
             out += format("\\x%02X", byte);
         else if (c1)
@@ -49,12 +48,12 @@ const char* plural(size_t count, const char* one, const char* many)
 
 void describeVideo(size_t index, const Medium& video, std::ostream& out)
 {
-    out << format("  %3zu  video    id %-5d %8.2f s, usable %8.2f s in %zu %s, %zu %s, %zu %s%s  %s\n", index,
-                  video.id, video.end - video.start, video.usableLength(), video.usable.size(),
+    out << format("  %3zu  video    id %-5d %8.2f s, usable %8.2f s in %zu %s, %zu %s, %zu %s%s  %s\n", index, video.id,
+                  video.end - video.start, video.usableLength(), video.usable.size(),
                   plural(video.usable.size(), "range", "ranges"), video.shots.size() + 1,
                   plural(video.shots.size() + 1, "shot", "shots"), video.highlights.size(),
-                  plural(video.highlights.size(), "highlight", "highlights"),
-                  video.ownSound ? ", own sound" : "", shown(video.path).c_str());
+                  plural(video.highlights.size(), "highlight", "highlights"), video.ownSound ? ", own sound" : "",
+                  shown(video.path).c_str());
 }
 
 void describePicture(size_t index, const Medium& picture, std::ostream& out)

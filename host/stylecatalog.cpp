@@ -45,8 +45,8 @@ std::vector<CLSID> styleClasses()
     const std::string category = "\\Implemented Categories\\" + guidToText(CATID_VelvraStyles);
     char name[REGISTRY_MAX_KEY_NAME + 1];
     DWORD length = sizeof name;
-    for (DWORD i = 0; (status = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr)) ==
-                      ERROR_SUCCESS;
+    for (DWORD i = 0;
+         (status = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS;
          ++i, length = sizeof name) {
         CLSID clsid;
         if (guidFromText(name, clsid) && keyExists(std::string("CLSID\\") + name + category))
@@ -163,8 +163,8 @@ FoundStyle findStyle(const std::string& name)
         return foundStyle(named.front());
     if (classes.empty())
         throw StyleLookupError(noStylesRegistered(), true);
-    throw StyleLookupError((named.empty() ? "no registered style is named " : "more than one style is named ") +
-                           name + " in the registry " + registryFolder() + " (registered: " + known + ")");
+    throw StyleLookupError((named.empty() ? "no registered style is named " : "more than one style is named ") + name +
+                           " in the registry " + registryFolder() + " (registered: " + known + ")");
 }
 
 std::string noStylesRegistered()

@@ -169,8 +169,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"check", "PROJECT", "validate a project file and print what it holds", check},
-    {"register", "[--registry DIR] PLUGIN...", "run the plug-ins' registration against the registry",
-     registerPlugins},
+    {"register", "[--registry DIR] PLUGIN...", "run the plug-ins' registration against the registry", registerPlugins},
     {"unregister", "[--registry DIR] PLUGIN...", "run the plug-ins' unregistration against the registry",
      unregisterPlugins},
     {"styles", "[--registry DIR] [--locale ID]", "list the registered styles in the language ID (default 0x409)",
@@ -190,9 +189,8 @@ const Command kCommands[] = {
      make},
 };
 
-const char kUsageFooter[] =
-    "The registry is the folder KX_REGISTRY names unless --registry names one.\n"
-    "kxhost COMMAND --help shows the command's usage, kxhost --version the version.\n";
+const char kUsageFooter[] = "The registry is the folder KX_REGISTRY names unless --registry names one.\n"
+                            "kxhost COMMAND --help shows the command's usage, kxhost --version the version.\n";
 
 // Writes `text` with every line after the first indented by `indent` spaces.
 void printIndented(std::ostream& out, const char* text, size_t indent)
@@ -240,9 +238,8 @@ void printCommandUsage(std::ostream& out, const Command& command)
 
 bool asksForHelp(int argc, char** argv)
 {
-    return std::any_of(argv + std::min(argc, 2), argv + argc, [](const char* word) {
-        return std::strcmp(word, "--help") == 0;
-    });
+    return std::any_of(argv + std::min(argc, 2), argv + argc,
+                       [](const char* word) { return std::strcmp(word, "--help") == 0; });
 }
 
 int run(int argc, char** argv)

@@ -47,9 +47,10 @@ bool sameFile(const std::string& a, const std::string& b)
 // A make never writes over its own project, nor one output over another.
 void checkDistinctFiles(const MakeRequest& request)
 {
-    const std::pair<const char*, const std::string*> files[] = {
-        {"--project", &request.project}, {"--out", &request.out}, {"--summary-json", &request.json},
-        {"--svg", &request.svg}};
+    const std::pair<const char*, const std::string*> files[] = {{"--project", &request.project},
+                                                                {"--out", &request.out},
+                                                                {"--summary-json", &request.json},
+                                                                {"--svg", &request.svg}};
     for (size_t i = 0; i < std::size(files); ++i)
         for (size_t j = i + 1; j < std::size(files); ++j)
             if (!files[i].second->empty() && !files[j].second->empty() && sameFile(*files[i].second, *files[j].second))
@@ -211,8 +212,8 @@ MadeProduction makeProduction(Project project, const MakeRequest& request, MakeR
     MadeProduction made = job.run([&](IAMTimeline* timeline) {
         readTimeline(timeline, request, report, outline);
         if (!request.svg.empty())
-            drawing = drawProduction(outline, job.host().project().music,
-                                     drawingTitle(report, job.host().project()), summaryLine(report.summary));
+            drawing = drawProduction(outline, job.host().project().music, drawingTitle(report, job.host().project()),
+                                     summaryLine(report.summary));
     });
     monitor.stop();
     // A Ctrl-C that came as the job ended is not lost.

@@ -221,8 +221,9 @@ TEST_F(KxhostFiles, ADamagedRegistryIsReportedAsSuch)
     const Outcome styles = kxhost("styles" + registry());
     EXPECT_EQ(1, styles.status);
     EXPECT_EQ("kxhost: " + damaged, styles.err);
-    const Outcome make = kxhost("make" + registry() + " --style Orrisdale --project '" KX_EXAMPLES_DIR
-                                "/demo/project.json' --out '" + path("made.xtl") + "'");
+    const Outcome make =
+        kxhost("make" + registry() + " --style Orrisdale --project '" KX_EXAMPLES_DIR "/demo/project.json' --out '" +
+               path("made.xtl") + "'");
     EXPECT_EQ(1, make.status);
     EXPECT_EQ("kxhost: " + damaged, make.err);
     EXPECT_FALSE(fs::exists(path("made.xtl")));
@@ -329,9 +330,9 @@ TEST_F(KxhostFiles, APipeNamedAsAPictureOrAnOutputIsRefusedWithoutWaiting)
     const Outcome check = kxhost("check '" + path("piped.json") + "'", RunAs{"", "timeout 20", ""});
     EXPECT_EQ(1, check.status);
     EXPECT_EQ("kxhost: " + path("piped.json") + refused, check.err);
-    const Outcome make = kxhost("make --style Fennick --project '" + path("piped.json") + "' --out '" +
-                                    path("made.xtl") + "'",
-                                RunAs{"", "timeout 20", ""});
+    const Outcome make =
+        kxhost("make --style Fennick --project '" + path("piped.json") + "' --out '" + path("made.xtl") + "'",
+               RunAs{"", "timeout 20", ""});
     EXPECT_EQ(1, make.status);
     EXPECT_EQ("kxhost: " + path("piped.json") + refused, make.err);
 
@@ -421,9 +422,9 @@ TEST_F(KxhostFiles, GenerationRefusesAHugeSizeBeforeBuildingIt)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a memory bound does not hold the address sanitizer's shadow memory";
 #endif
-    const Outcome run = kxhost("generate --videos 100000 --pictures 0 --music-seconds 0 --out '" +
-                                   path("refused.json") + "'",
-                               RunAs{"ulimit -v 300000", "", ""});
+    const Outcome run =
+        kxhost("generate --videos 100000 --pictures 0 --music-seconds 0 --out '" + path("refused.json") + "'",
+               RunAs{"ulimit -v 300000", "", ""});
     EXPECT_EQ(1, run.status) << run.err;
     EXPECT_THAT(run.err, HasSubstr("kxhost: a project of that size would take about "));
     EXPECT_FALSE(fs::exists(path("refused.json")));

@@ -136,8 +136,9 @@ TEST(MutatedProjects, EndInAClearErrorOrASoundProduction)
     ScopedRegistryFolder registry;
     std::vector<CLSID> styles;
     for (const char* module : {"S52608_Fennick", "S52601_Tamblin"}) {
-        ASSERT_EQ(S_OK, PluginLibrary(std::string(KX_STYLES_BUILD_DIR) + "/" + module + "/" + module + ".so")
-                            .registerServer());
+        ASSERT_EQ(
+            S_OK,
+            PluginLibrary(std::string(KX_STYLES_BUILD_DIR) + "/" + module + "/" + module + ".so").registerServer());
         styles.push_back(findStyle(module).clsid);
     }
     std::mt19937 random(16);

@@ -250,8 +250,9 @@ TEST(ProjectReader, AmbiguousOrUnusableValuesNameThePlace)
     for (const Broken& c : cases)
         EXPECT_THAT(errorOf(c.text), HasSubstr(c.message)) << c.text;
     const std::string touching = R"({"name": "B", "times": [30, 30, 32, 58, 60, 60]})";
-    EXPECT_EQ(2u, parseProject(music(R"(, "sections": [)" + sectionA + ", " + touching + "]"), "/p.json")
-                      .music.sections.size());
+    EXPECT_EQ(
+        2u,
+        parseProject(music(R"(, "sections": [)" + sectionA + ", " + touching + "]"), "/p.json").music.sections.size());
 }
 
 // A file over the limit is refused by its size, before it is read; the file

@@ -272,8 +272,8 @@ TEST_F(RegistryTest, AHiveAnotherProcessReplacedIsReadAgain)
     auto count = [&] {
         DWORD value = 0;
         DWORD size = sizeof value;
-        EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                                                  &size));
+        EXPECT_EQ(ERROR_SUCCESS,
+                  RegQueryValueExA(key, "Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size));
         return value;
     };
     EXPECT_EQ(1u, count());
