@@ -44,6 +44,8 @@ double repeatPeriod(const Music& music)
                             music.sections.back().times[5].second - music.sections.front().times[0].second);
 }
 
+const SliceData kNoLists;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -403,28 +405,24 @@ void TimedData::getValues(float* values)
 
 // ---------------------------------------------------------------------------
 
-Slice::Slice(HostState& state, const SliceData& data) : HandedOutObject(state, "ISlice"), lists_(&data), query_(false)
+Slice::Slice(HostState& state, const SliceData& data)
+    : HandedOutObject(state, "ISlice"), start_(data.start), end_(data.end), lists_(&data), query_(false)
 {
-    data_.start = data.start;
-    data_.end = data.end;
 }
 
-Slice::Slice(HostState& state) : HandedOutObject(state, "ISlice"), lists_(&data_), query_(true)
-{
-    data_.start = -1;
-    data_.end = -1;
-}
+// A query slice has no lists of its own.
+Slice::Slice(HostState& state) : HandedOutObject(state, "ISlice"), lists_(&kNoLists), query_(true) {}
 
 double Slice::endTime()
 {
     enter("ISlice::endTime", "()");
-    return data_.end;
+    return end_;
 }
 
 double Slice::startTime()
 {
     enter("ISlice::startTime", "()");
-    return data_.start;
+    return start_;
 }
 
 int Slice::shortListCount()
@@ -450,17 +448,14 @@ int Slice::featureListCount(int index)
     return reportCount("ISlice::featureListCount", callArguments(index), countOf(featureList(index).size()));
 }
 
-const std::vector<float>& Slice::features() const
+std::vector<float> Slice::queryFeatures() const
 {
-    if (!query_)
-        return lists_->features;
-    queryFeatures_.assign(queryParams_, queryParams_ + 3);
-    return queryFeatures_;
+    return std::vector<float>(queryParams_, queryParams_ + 3);
 }
 
 int Slice::featureCount()
 {
-    return reportCount("ISlice::featureCount", "()", countOf(features().size()));
+    return reportCount("ISlice::featureCount", "()", query_ ? 3 : countOf(lists_->features.size()));
 }
 
 void Slice::getFeatureList(int index, float* values)
@@ -472,7 +467,10 @@ void Slice::getFeatureList(int index, float* values)
 void Slice::getFeatures(float* values)
 {
     enter("ISlice::getFeatures", "()");
-    writeList("ISlice::getFeatures", "ISlice::featureCount()", features(), values);
+    if (query_)
+        writeList("ISlice::getFeatures", "ISlice::featureCount()", queryFeatures(), values);
+    else
+        writeList("ISlice::getFeatures", "ISlice::featureCount()", lists_->features, values);
 }
 
 void Slice::setQueryParam1(int value)
@@ -496,8 +494,8 @@ void Slice::setQueryParam3(float value)
 void Slice::setTimeRange(float start, float end)
 {
     enter("ISlice::setTimeRange", callArguments(start, end));
-    data_.start = start;
-    data_.end = end;
+    start_ = start;
+    end_ = end;
 }
 
 // ---------------------------------------------------------------------------

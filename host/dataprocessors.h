@@ -170,15 +170,14 @@ public:
 
 private:
     const std::vector<float>& featureList(int index) const;
-    const std::vector<float>& features() const;
+    std::vector<float> queryFeatures() const;
 
-    // The time range; the lists of a query slice, which are empty.
-    SliceData data_;
+    double start_ = -1;
+    double end_ = -1;
     // The slice whose lists this one serves.
     const SliceData* lists_;
     bool query_;
     float queryParams_[3] = {-1, -1, -1};
-    mutable std::vector<float> queryFeatures_;
 };
 
 class AudioInfo final : public IAudioInfo, public HandedOutObject {

@@ -187,10 +187,10 @@ void HandedOutObject::placeholder(int position)
 
 size_t HandedOutObject::fillCount(std::string_view countCall, size_t actual) const
 {
-    if (fillLimits_.empty())
+    if (!fillLimits_)
         return actual;
-    auto limit = fillLimits_.find(countCall);
-    return limit == fillLimits_.end() ? actual : std::min(actual, limit->second);
+    auto limit = fillLimits_->find(countCall);
+    return limit == fillLimits_->end() ? actual : std::min(actual, limit->second);
 }
 
 bool HandedOutObject::checkBuffer(const void* buffer, std::string_view call)

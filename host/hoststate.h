@@ -241,12 +241,14 @@ protected:
     {
         std::optional<Fault> fault = enter(call, arguments);
         if (fault && fault->kind == Fault::Kind::Count) {
-            fillLimits_[std::string(call) + argumentText(arguments)] =
+            if (!fillLimits_)
+                fillLimits_ = std::make_unique<FillLimits>();
+            (*fillLimits_)[std::string(call) + argumentText(arguments)] =
                 static_cast<size_t>(std::max<LONG>(0, fault->count));
             return fault->count;
         }
-        if (!fillLimits_.empty())
-            fillLimits_.erase(std::string(call) + argumentText(arguments));
+        if (fillLimits_)
+            fillLimits_->erase(std::string(call) + argumentText(arguments));
         return actual;
     }
     // How many entries a fill writes: no more than its count call (named with
@@ -266,8 +268,10 @@ protected:
 
 private:
     std::atomic<bool> handedBack_{false};
-    // Count calls whose count the fault plan replaced, with the count.
-    std::map<std::string, size_t, std::less<>> fillLimits_;
+    // Count calls whose count the fault plan replaced, with the count; made
+    // only then, so that the many objects without one stay small.
+    using FillLimits = std::map<std::string, size_t, std::less<>>;
+    std::unique_ptr<FillLimits> fillLimits_;
 };
 
 // Placeholder positions, which the plug-in must never call.
