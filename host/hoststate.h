@@ -3,11 +3,11 @@
 // logged with its thread when a test asks for the log.
 //
 // Objects are never deleted while the state lives, so a plug-in that hands an
-// object back twice or calls it afterwards is reported instead of crashing:
+// object back twice or calls it afterwards is reported instead of crashing;
 // they serve the project's data without copies, so that what stays of one is
-// a small record. An object the
-// plug-in still holds keeps the state alive, so a module that hands its
-// factory back at unload, after the host is gone, is safe too.
+// a small record. An object the plug-in still holds keeps the state alive, so
+// a module that hands its factory back at unload, after the host is gone, is
+// safe too.
 #pragma once
 
 #include "host/faults.h"
