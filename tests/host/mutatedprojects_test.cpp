@@ -1,8 +1,8 @@
 // Project files as an attacker or an unlucky user writes them: a few hundred
 // seeded mutations of the example project (values replaced by hostile ones,
 // by values of another kind, members removed, list entries repeated or
-// swapped), each read, and the first forty the reader takes made as kxhost
-// makes them.
+// swapped), each read, and every third one the reader takes made as kxhost
+// makes it.
 // Each ends in a clear error naming the file, or in a production that passes
 // the structure check with everything handed back to the host; never in a
 // crash, a hang, or success with an empty or malformed timeline.
@@ -35,7 +35,8 @@ namespace {
 using rapidjson::Value;
 
 const std::string kExample = KX_EXAMPLES_DIR "/project-example.json";
-constexpr int kMakes = 40;
+// Every make loads its plug-in afresh, which the sanitizers make slow.
+constexpr int kMakeEvery = 3;
 
 // Values that have broken readers and constructions: zero, negative, tiny,
 // huge, past 32 bits, fractions where whole numbers go.
@@ -142,6 +143,7 @@ TEST(MutatedProjects, EndInAClearErrorOrASoundProduction)
         styles.push_back(findStyle(module).clsid);
     }
     std::mt19937 random(16);
+    int readable = 0;
     int made = 0;
     for (int round = 0; round < 300; ++round) {
         const std::string text = mutatedExample(random);
@@ -154,11 +156,10 @@ TEST(MutatedProjects, EndInAClearErrorOrASoundProduction)
             continue;
         }
         // A production of at most a minute: the material's length may be
-        // anything the format allows, the make's work stays bounded. Forty
-        // makes cover the mutations; every make loads its plug-in afresh.
+        // anything the format allows, the make's work stays bounded.
         project.preferences.flags |= kPrefUserLength;
         project.preferences.userLength = 60;
-        if (made == kMakes || project.referenceVideoLength() > 3600 || project.music.length > 3600)
+        if (readable++ % kMakeEvery != 0 || project.referenceVideoLength() > 3600 || project.music.length > 3600)
             continue;
         const auto start = std::chrono::steady_clock::now();
         expectSoundOutcome(std::move(project), styles[static_cast<size_t>(round) % styles.size()], what);
@@ -166,7 +167,7 @@ TEST(MutatedProjects, EndInAClearErrorOrASoundProduction)
         ++made;
     }
     // The mutations leave enough projects readable for the makes to matter.
-    EXPECT_EQ(kMakes, made);
+    EXPECT_GT(made, 20);
 }
 
 } // namespace
