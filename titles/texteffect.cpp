@@ -2,6 +2,7 @@
 
 #include "effectspecs/xmleffectspecs.h"
 #include "timeline/clsids.h"
+#include "platform/widestring.h"
 #include "timeline/description.h"
 #include "timeline/hostcomponents.h"
 #include "timeline/mpeffectparam.h"
@@ -117,11 +118,11 @@ void addColourTable(const TextSettings& s, const FadeWindow& window, MPEffectPar
 void setTextProperties(const TextSettings& s, MPEffectParam& effect)
 {
     if (clsidHasProperty(CLSID_TextEffect, CComBSTR(hostfx::kAutoResize)))
-        effect.setLong("AutoResize", 0);
-    effect.setLong("Normalised", 1);
-    effect.setString("FontSetting", s.font.str());
+        effect.setLong(narrowUnits(hostfx::kAutoResize), 0);
+    effect.setLong(narrowUnits(hostfx::kNormalised), 1);
+    effect.setString(narrowUnits(hostfx::kFontSetting), s.font.str());
     effect.setLong("TextColor", static_cast<LONG>(s.textColor));
-    effect.setString("TextString", escaped(s.text.str()));
+    effect.setString(narrowUnits(hostfx::kTextString), escaped(s.text.str()));
     effect.setFloat("LayoutX0", s.x0);
     effect.setFloat("LayoutX1", s.x1);
     effect.setFloat("LayoutY0", s.y0);

@@ -9,10 +9,12 @@
 #include "platform/comptr.h"
 #include "platform/mediadet.h"
 #include "platform/mediatype.h"
+#include "platform/widestring.h"
 #include "titles/animreader.h"
 #include "titles/textstrings.h"
 #include "timeline/clsids.h"
 #include "timeline/description.h"
+#include "timeline/hostcomponents.h"
 #include "timeline/mpeffectparam.h"
 #include "utils/settingskey.h"
 
@@ -146,8 +148,8 @@ void TextBase::addImageBackground(float length, const std::u16string& path, dest
     if (!fileExists(fullPath))
         return;
     MPEffectParam picture(CLSID_PictureEffect, false, false, false);
-    picture.setString("PictureFile", fullPath);
-    picture.setString("ResizeMode", "zoomfill");
+    picture.setString(narrowUnits(hostfx::kPictureFile), fullPath);
+    picture.setString(narrowUnits(hostfx::kResizeMode), "zoomfill");
     addOverSequence(picture, length, track);
 }
 
@@ -185,8 +187,8 @@ void TextBase::addFxBackground(const TextSettings& settings, destl::Track& track
 void TextBase::addTeskEffect(float length, const std::u16string& file, destl::Track& track) const
 {
     MPEffectParam player(CLSID_AnimationPlayer, MPEffectParam::TimedEffect);
-    player.setString("TeskFile", file);
-    player.setString("TeskPath", styleFolder);
+    player.setString(narrowUnits(hostfx::kTeskFile), file);
+    player.setString(narrowUnits(hostfx::kTeskPath), styleFolder);
     addOverSequence(player, length, track);
 }
 
