@@ -2,6 +2,7 @@
 // the record, what a description leaves alone, and names that would leave the
 // style folder.
 #include "effectspecs/scrambledxml.h"
+#include "tests/platform/videofiles.h"
 #include "tests/titles/animationwriter.h"
 #include "tests/titles/textobject.h"
 
@@ -161,6 +162,23 @@ TEST_F(TextStyleReaderTest, AnAnimationSetsTheLengthAndAForegroundAnimationWins)
 <foreground type="tesk" value="front.tsk"/>)");
     EXPECT_FLOAT_EQ(5.5f, s.durations.ctIntroDuration);
     EXPECT_EQ(u"front.tsk", s.teskForegroundFile.str());
+}
+
+// The length is measured on the file the clip will play: the 25 fps variant
+// when the render will choose it.
+TEST_F(TextStyleReaderTest, AVideoBackgroundTakesTheLengthOfTheVideoItPlays)
+{
+    writeTestVideo(styleFolder() + "intro_30.avi", 60, 30);
+    writeTestVideo(styleFolder() + "intro_25.avi", 100, 25);
+    TextSettings s = read(R"(<durations total="3"/><background type="video" value="intro_30.avi"/>)");
+    EXPECT_EQ(kVideoBackground, s.backgroundType);
+    EXPECT_NEAR(2.0f, s.durations.ctIntroDuration, 0.05f);
+
+    TestText& object = create();
+    object.videoFormat.frameRate = 25.0f;
+    TextSettings pal;
+    ASSERT_TRUE(object.readTextStyle(u"S52606_Orrisdale_Credits.xml", pal));
+    EXPECT_NEAR(4.0f, pal.durations.ctIntroDuration, 0.05f);
 }
 
 // A length that cannot be measured never replaces the description's.
