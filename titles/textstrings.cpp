@@ -37,7 +37,8 @@ std::u16string splitField(const std::u16string& text, const std::u16string& sepa
         start = found + separator.size();
         found = text.find(separator, start);
     }
-    return text.substr(std::min(start, text.size()), found == std::u16string::npos ? std::u16string::npos : found - start);
+    const size_t length = found == std::u16string::npos ? std::u16string::npos : found - start;
+    return text.substr(std::min(start, text.size()), length);
 }
 
 std::u16string splitCommaField(const std::u16string& text, int index)

@@ -95,13 +95,16 @@ void applyPreferences(const PreferenceOptions& options, Preferences& preferences
         preferences.seed = *options.seed;
 }
 
-// Media paths in the timeline do not depend on the folder kxhost ran in.
+} // namespace
+
 std::string absolutePath(const std::string& path)
 {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
 }
+
+namespace {
 
 // What the timeline holds, read while the style still lives.
 void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport& report, ProductionOutline& outline)
@@ -117,6 +120,8 @@ void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport&
     report.summary = summarizeProduction(outline);
 }
 
+} // namespace
+
 bool writeFile(const std::string& path, const std::string& text)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -127,6 +132,8 @@ bool writeFile(const std::string& path, const std::string& text)
     std::cerr << "kxhost: cannot write " << path << ": " << std::strerror(errno) << '\n';
     return false;
 }
+
+namespace {
 
 std::string drawingTitle(const MakeReport& report, const Project& project)
 {

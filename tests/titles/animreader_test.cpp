@@ -87,8 +87,8 @@ TEST_F(AnimReaderTest, LengthIsTheLastRootTrackOfTheFile)
         {"value and short records",
          [] { return AnimationWriter().record(6, {0, 0, 1, 2}).record(7, {1, 2}).track({0, 1, {}, {}}).bytes(); },
          1.0},
-        {"a symbol without pictures", [] { return AnimationWriter().symbol(3, {10, 11}).track({0, 2, {}, {}}).bytes(); },
-         2.0},
+        {"a symbol without pictures",
+         [] { return AnimationWriter().symbol(3, {10, 11}).track({0, 2, {}, {}}).bytes(); }, 2.0},
         {"a wrong signature",
          [] {
              Bytes b = oneTrack(0, 3);

@@ -71,7 +71,8 @@ TEST(TextEffect, EachAnimationMakesItsTable)
         {"typewriter", typewriter, "TextString: 0={} 1.125={a} 2.25={ab} 3.375={abc}\n"},
         {"no time to reveal: no table", shortReveal, ""},
         {"a surrogate pair is one step", pair, "TextString: 0={} 1.5={a} 3={a\U0001F600}\n"},
-        {"colours exchange", reverse, "TextColorR: 0=16,32,48,64,80,96, 1.5~16,32,48,64,80,96, 8.5~64,80,96,16,32,48,\n"},
+        {"colours exchange", reverse,
+         "TextColorR: 0=16,32,48,64,80,96, 1.5~16,32,48,64,80,96, 8.5~64,80,96,16,32,48,\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.tables, animations(c.settings)) << c.name;
@@ -108,7 +109,8 @@ using TextEffectParamsTest = TextObjectTest;
 
 TEST_F(TextEffectParamsTest, TheDescriptionsParametersComeLastAndAreUsedOnce)
 {
-    writeDescription("Credits", R"(<text><param name="TextColor" value="255"/><param name="Outline" value="2"/></text>)");
+    writeDescription("Credits",
+                     R"(<text><param name="TextColor" value="255"/><param name="Outline" value="2"/></text>)");
     TestText& object = create();
     object.SetParamType(KX_TEXT_CREDITS);
     TextSettings s;

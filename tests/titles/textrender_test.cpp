@@ -190,9 +190,9 @@ TEST_F(TextRenderTest, TheTwentyFiveFrameVariantIsChosenByTheStoredFrameRate)
         LONG preview;
         const char* file;
     };
-    for (const Case& c : {Case{25.0f, 0, "intro_25.avi"}, Case{24.0f, 0, "intro_25.avi"}, Case{26.0f, 0, "intro_25.avi"},
-                          Case{29.97f, 0, "intro_30.avi"}, Case{25.0f, 1, "intro_30.avi"},
-                          Case{0.0f, 0, "intro_30.avi"}}) {
+    for (const Case& c : {Case{25.0f, 0, "intro_25.avi"}, Case{24.0f, 0, "intro_25.avi"},
+                          Case{26.0f, 0, "intro_25.avi"}, Case{29.97f, 0, "intro_30.avi"},
+                          Case{25.0f, 1, "intro_30.avi"}, Case{0.0f, 0, "intro_30.avi"}}) {
         TestText& object = create();
         object.SetParamType(KX_TEXT_CREDITS);
         object.videoFormat.frameRate = c.frameRate;
@@ -218,7 +218,8 @@ TEST_F(TextRenderTest, AHostPathThatIsAbsoluteStaysAsGiven)
 TEST_F(TextRenderTest, TheAudioClipFollowsTheRegistrySwitchAndItsFadesStayInside)
 {
     write("tune.wav", "RIFF");
-    writeDescription("Credits", R"(<durations total="4"/><audioclip value="tune.wav" gaindb="-10" fadein="9" fadeout="9"/>)");
+    writeDescription("Credits",
+                     R"(<durations total="4"/><audioclip value="tune.wav" gaindb="-10" fadein="9" fadeout="9"/>)");
     struct Case {
         const char* name;
         int switchValue;

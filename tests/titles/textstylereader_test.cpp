@@ -137,8 +137,9 @@ TEST_F(TextStyleReaderTest, NamesThatWouldLeaveTheStyleFolderAreRefused)
 {
     const char* names[] = {"../secret.wav", "/etc/passwd", "C:\\x.wav", "a/../../b.wav", "\\\\server\\x.wav"};
     for (const char* name : names) {
-        const TextSettings s = read(std::string("<audioclip value=\"") + name + "\"/><background type=\"image\" value=\"" +
-                                    name + "\"/><foreground type=\"tesk\" value=\"" + name + "\"/>");
+        const std::string value = std::string(" value=\"") + name + "\"/>";
+        const TextSettings s = read("<audioclip" + value + "<background type=\"image\"" + value +
+                                    "<foreground type=\"tesk\"" + value);
         EXPECT_EQ(u"", s.audioClip) << name;
         EXPECT_EQ(u"", s.imageFile.str()) << name;
         EXPECT_EQ(u"", s.teskForegroundFile.str()) << name;
