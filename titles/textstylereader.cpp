@@ -8,6 +8,7 @@
 #include "platform/widestring.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,6 +39,16 @@ int alignmentOf(const XmlNode& node, const OLECHAR* attribute, const char16_t* f
     if (word == u"center")
         return 1;
     return word == last ? 2 : -1;
+}
+
+// A measured length replaces the sequence's only when it is one: a video or
+// animation that cannot be measured (or a damaged one that gives no finite
+// time) leaves the length the description gave, so that a sequence never runs
+// for a negative or endless time.
+void takeMeasuredLength(float measured, TextSettings& settings)
+{
+    if (measured > 0.0f && std::isfinite(measured))
+        settings.durations.ctIntroDuration = measured;
 }
 
 } // namespace
@@ -73,8 +84,10 @@ void TextBase::readDurations(XmlNode node, TextSettings& settings) const
     durations.ctLogoFadeIn = kDefaultFadeLength;
     durations.ctLogoFadeOut = kDefaultFadeLength;
     durations.ctIntroDissolveDuration = node.select(u"@dissolve").toFloat(kDefaultDissolve);
-    durations.ctIntroDuration =
-        node.select(u"@total").toFloat(isTitle() ? kDefaultTitleLength : kDefaultCreditsLength);
+    const float defaultLength = isTitle() ? kDefaultTitleLength : kDefaultCreditsLength;
+    // A length that is none (0, negative, endless) reads as a missing one.
+    const float total = node.select(u"@total").toFloat(defaultLength);
+    durations.ctIntroDuration = total > 0.0f && std::isfinite(total) ? total : defaultLength;
 }
 
 void TextBase::readAudioClip(XmlNode node, TextSettings& settings) const
@@ -122,24 +135,18 @@ void TextBase::readImageBackground(XmlNode node, TextSettings& settings) const
     settings.imageFile = styleFileValue(node);
 }
 
-// A video or animation that cannot be measured leaves the length the
-// description gave: a sequence never runs for a negative time.
 void TextBase::readVideoBackground(XmlNode node, TextSettings& settings) const
 {
     settings.backgroundType = kVideoBackground;
     settings.videoFile = styleFileValue(node);
-    const float length = getVideoDuration(settings.videoFile.str());
-    if (length > 0.0f)
-        settings.durations.ctIntroDuration = length;
+    takeMeasuredLength(getVideoDuration(settings.videoFile.str()), settings);
 }
 
 void TextBase::readTeskBackground(XmlNode node, TextSettings& settings) const
 {
     settings.backgroundType = kAnimationBackground;
     settings.teskBackgroundFile = styleFileValue(node);
-    const float length = getTeskDuration(settings.teskBackgroundFile.str());
-    if (length > 0.0f)
-        settings.durations.ctIntroDuration = length;
+    takeMeasuredLength(getTeskDuration(settings.teskBackgroundFile.str()), settings);
 }
 
 void TextBase::readForeground(XmlNode node, TextSettings& settings)
@@ -149,9 +156,7 @@ void TextBase::readForeground(XmlNode node, TextSettings& settings)
     const std::u16string type = node.select(u"@type").text();
     if (type == u"tesk") {
         settings.teskForegroundFile = styleFileValue(node);
-        const float length = getTeskDuration(settings.teskForegroundFile.str());
-        if (length > 0.0f)
-            settings.durations.ctIntroDuration = length;
+        takeMeasuredLength(getTeskDuration(settings.teskForegroundFile.str()), settings);
         foregroundNode = node;
     } else if (type == u"fx") {
         foregroundNode = node;

@@ -1,46 +1,20 @@
-// The text object as the titles tests drive it: made from a module file in a
-// test folder, so its style folder is one the test fills, with its members in
-// reach, and a private registry and module language for each test.
+// The titles tests' fixture: a text object made from a module file in a test
+// folder, so its style folder is one the test fills, with a private registry
+// and module language for each test.
 #pragma once
 
-#include "platform/comobject.h"
 #include "platform/comptr.h"
 #include "platform/widestring.h"
 #include "style/localizedtext.h"
 #include "tests/support/scopedregistry.h"
 #include "tests/support/scopedtempdir.h"
-#include "titles/textbase.h"
+#include "tests/titles/testtext.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-class TestText : public TextBase {
-public:
-    // The module file the next object takes its names and folder from.
-    static inline std::string nextModulePath;
-
-    TestText() : TextBase(nextModulePath) {}
-
-    using TextBase::addTextEffect;
-    using TextBase::autoSettings;
-    using TextBase::backgroundNode;
-    using TextBase::creditsSettings;
-    using TextBase::foregroundNode;
-    using TextBase::getVideoDuration;
-    using TextBase::internalName;
-    using TextBase::moduleName;
-    using TextBase::readTextStyle;
-    using TextBase::resolveSettings;
-    using TextBase::styleFolder;
-    using TextBase::textNode;
-    using TextBase::timeline;
-    using TextBase::titleSettings;
-    using TextBase::userSettings;
-    using TextBase::videoFormat;
-};
 
 inline constexpr char kTestModule[] = "S52606_Orrisdale";
 
