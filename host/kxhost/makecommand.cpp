@@ -122,6 +122,20 @@ void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport&
 
 } // namespace
 
+bool timelineSound(const std::string& file, HRESULT saved, const std::vector<std::string>& structureProblems)
+{
+    bool sound = true;
+    if (FAILED(saved)) {
+        std::cerr << "kxhost: cannot write " << file << ": " << describeHresult(saved) << '\n';
+        sound = false;
+    }
+    for (const std::string& problem : structureProblems) {
+        std::cerr << "kxhost: timeline structure: " << problem << '\n';
+        sound = false;
+    }
+    return sound;
+}
+
 bool writeFile(const std::string& path, const std::string& text)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -150,14 +164,8 @@ bool reportProblems(const MakeReport& report)
         std::cerr << "kxhost: " << made.failure->name << " failed: " << describeHresult(made.failure->result) << '\n';
         sound = false;
     }
-    if (report.written && FAILED(report.saved)) {
-        std::cerr << "kxhost: cannot write " << report.timelineFile << ": " << describeHresult(report.saved) << '\n';
+    if (report.written && !timelineSound(report.timelineFile, report.saved, report.structureProblems))
         sound = false;
-    }
-    for (const std::string& problem : report.structureProblems) {
-        std::cerr << "kxhost: timeline structure: " << problem << '\n';
-        sound = false;
-    }
     for (const std::string& open : made.accounting) {
         std::cerr << "kxhost: host accounting: " << open << '\n';
         sound = false;

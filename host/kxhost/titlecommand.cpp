@@ -86,15 +86,7 @@ bool reportProblems(const TitleReport& report)
                   << '\n';
         sound = false;
     }
-    if (report.written && FAILED(report.saved)) {
-        std::cerr << "kxhost: cannot write " << report.timelineFile << ": " << describeHresult(report.saved) << '\n';
-        sound = false;
-    }
-    for (const std::string& problem : report.structureProblems) {
-        std::cerr << "kxhost: timeline structure: " << problem << '\n';
-        sound = false;
-    }
-    return sound;
+    return (!report.written || timelineSound(report.timelineFile, report.saved, report.structureProblems)) && sound;
 }
 
 std::string drawingTitle(const TitleReport& report)

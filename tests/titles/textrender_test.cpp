@@ -27,15 +27,6 @@ protected:
         return settings;
     }
 
-    void setSoundSwitch(DWORD value)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Velvra Technologies\\030625\\STY040419",
-                                                 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "SoundEffectsDisable", 0, REG_DWORD,
-                                                reinterpret_cast<const BYTE*>(&value), sizeof value));
-        RegCloseKey(key);
-    }
 };
 
 TEST_F(TextRenderTest, WithoutADescriptionATitleIsTheBuiltInOne)
@@ -227,7 +218,7 @@ TEST_F(TextRenderTest, TheAudioClipFollowsTheRegistrySwitchAndItsFadesStayInside
     };
     for (const Case& c : {Case{"no value", -1, true}, Case{"switched off", 1, false}, Case{"two", 2, true}}) {
         if (c.switchValue >= 0)
-            setSoundSwitch(static_cast<DWORD>(c.switchValue));
+            setSoundEffectsSwitch(static_cast<DWORD>(c.switchValue));
         TestText& object = create();
         object.SetParamType(KX_TEXT_CREDITS);
         render();
