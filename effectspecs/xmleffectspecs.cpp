@@ -32,10 +32,26 @@ struct EffectType {
 };
 
 const EffectType kEffectTypes[] = {
-    {0, {"Flash"}},      {1, {"MChrome"}},        {2, {"Posterize"}},    {3, {"Gray", "Grey"}}, {4, {"OldMovie"}},
-    {5, {"PhotoFrame"}}, {6, {"Zoom"}},           {7, {"XOR"}},          {8, {"Cinema"}},       {9, {"Fire"}},
-    {10, {"Enrich"}},    {11, {"Acid", "Acid0"}}, {12, {"Acid1"}},       {13, {"Acid2"}},       {14, {"Fragment"}},
-    {15, {"Grainy"}},    {16, {"GrainyGray"}},    {17, {"Deinterlace"}}, {18, {"Desaturate"}},  {19, {"MoreContrast"}},
+    {hostfx::kFlashEffect, {"Flash"}},
+    {hostfx::kMChromeEffect, {"MChrome"}},
+    {hostfx::kPosterizeEffect, {"Posterize"}},
+    {hostfx::kGrayEffect, {"Gray", "Grey"}},
+    {hostfx::kOldMovieEffect, {"OldMovie"}},
+    {hostfx::kPhotoFrameEffect, {"PhotoFrame"}},
+    {hostfx::kZoomEffect, {"Zoom"}},
+    {hostfx::kXorEffect, {"XOR"}},
+    {hostfx::kCinemaEffect, {"Cinema"}},
+    {hostfx::kFireEffect, {"Fire"}},
+    {hostfx::kEnrichEffect, {"Enrich"}},
+    {hostfx::kAcidEffect, {"Acid", "Acid0"}},
+    {hostfx::kAcid1Effect, {"Acid1"}},
+    {hostfx::kAcid2Effect, {"Acid2"}},
+    {hostfx::kFragmentEffect, {"Fragment"}},
+    {hostfx::kGrainyEffect, {"Grainy"}},
+    {hostfx::kGrainyGrayEffect, {"GrainyGray"}},
+    {hostfx::kDeinterlaceEffect, {"Deinterlace"}},
+    {hostfx::kDesaturateEffect, {"Desaturate"}},
+    {hostfx::kMoreContrastEffect, {"MoreContrast"}},
 };
 
 // The colour names of HTML 4 as 0xRRGGBB.
@@ -89,7 +105,7 @@ XMLEffectSpecs::XMLEffectSpecs(std::u16string folder, bool captions)
     }
 
     for (const EffectType& type : kEffectTypes)
-        addPreset(type.names, makeEffectTypeParam(type.number));
+        addPreset(type.names, makeMultiEffect(type.number));
 
     addNamedConstants();
 }
@@ -137,9 +153,3 @@ std::vector<std::u16string> XMLEffectSpecs::catalogueNames() const
     return names;
 }
 
-boost::shared_ptr<MPEffectParam> makeEffectTypeParam(int number)
-{
-    boost::shared_ptr<MPEffectParam> param = boost::make_shared<MPEffectParam>(CLSID_MultiEffect);
-    param->setLong(narrowUnits(hostfx::kEffectType), number);
-    return param;
-}

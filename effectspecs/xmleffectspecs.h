@@ -97,9 +97,6 @@ private:
     bool debugCaptions;
 };
 
-// A preset of the multi-purpose picture effect doing the effect of the number.
-boost::shared_ptr<MPEffectParam> makeEffectTypeParam(int number);
-
 // The type a parameter value text reads as when its element names none: one of
 // u"long", u"double" and u"text". Only an unsigned decimal number, a '#' and
 // hexadecimal digits, or a decimal number with one point is a number.

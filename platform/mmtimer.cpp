@@ -122,7 +122,9 @@ MMRESULT TimerTable::start(UINT delay, LPTIMECALLBACK callback, DWORD_PTR user, 
         entry.state = state;
         try {
             entry.thread = std::thread(runTimer, state, due);
-        } catch (const std::system_error&) {
+        } catch (...) {
+            // Out of threads or of memory: the table keeps no timer that has
+            // no thread to stop.
             timers.erase(state->id);
             return 0;
         }

@@ -140,9 +140,12 @@ int wholePieces(float length, float pieceLength)
     return pieces >= static_cast<float>(kMaxHostListLength) ? kMaxHostListLength : static_cast<int>(pieces);
 }
 
-void VideoVirtualSrc::build(const VideoDataRef& video, float shuffle, std::vector<int>& pictures, float maxShotLength,
-                            float pictureDuration, int passes, bool interleave, bool dropInnerCuts)
+void VideoVirtualSrc::build(const VideoDataRef& video, std::vector<int>& pictures, const BuildOptions& options)
 {
+    const float shuffle = options.shuffle;
+    const float pictureDuration = options.pictureDuration;
+    const int passes = options.passes;
+    const bool interleave = options.interleave;
     videoData = video;
     shots.clear();
     const int mediaCount = videoData.sourceCount();
@@ -162,7 +165,7 @@ void VideoVirtualSrc::build(const VideoDataRef& video, float shuffle, std::vecto
         for (int medium = 0; medium < mediaCount; ++medium) {
             videoData.selectSource(medium);
             if (videoData.isVideoSource(medium)) {
-                appendVideoShots(medium, maxShotLength, dropInnerCuts, virtualTime);
+                appendVideoShots(medium, options.maxShotLength, options.dropInnerCuts, virtualTime);
             } else if (!interleave) {
                 auto listed = showings.find(medium);
                 size_t& used = shown[medium];

@@ -45,10 +45,18 @@ constexpr int kSyncAudioTrack = 8;
 // Sound effects, and the audio track of a title.
 constexpr int kSoundEffectTrack = 16;
 
+// Composition kinds of the audio group, written as the composition's user id.
+constexpr int kSyncAudioComposition = 4;
+constexpr int kMusicComposition = 5;
+constexpr int kSoundEffectComposition = 6;
+
 // The layout takes a clip for overlapping the clip before it only when it
 // overlaps by more than this (seconds); one overlapping by less stays on its
 // track.
 constexpr float kLayoutOverlapTolerance = 0.04f;
+
+// A source clip of this name is written as a colour source.
+inline constexpr OLECHAR kColourSourceName[] = u"Color";
 
 // Clip kinds; a default clip has kind 0 until its builder sets one.
 constexpr int kColourClip = 1;

@@ -17,11 +17,9 @@ constexpr int kOutputBuffering = 300;
 constexpr double kPreviewFrameRate = 12.0;
 // Slow motion goes after the clip's own effects.
 constexpr LONG kSlowMotionPriority = 10000;
-constexpr unsigned kUnitsPerSecond = 10000000;
 // A video clip shorter than one output frame plays this much of its medium.
 constexpr double kShortestMedia = 0.001;
 // The insertion priority that appends.
-constexpr LONG kAppend = -1;
 
 // A new group node configured by `configure`, with a copy of the description
 // group's media type (read after `configure`, which may rebuild it), added to
@@ -195,7 +193,7 @@ HRESULT Track::addToDES(IAMTimeline* timeline, IAMTimelineComp* parent, const Re
 
 bool SrcClip::isColourSource() const
 {
-    return name.str() == u"Color";
+    return name.str() == kColourSourceName;
 }
 
 HRESULT SrcClip::addToDES(IAMTimeline* timeline, IAMTimelineTrack* track, const RenderSettings& settings)
@@ -227,7 +225,7 @@ HRESULT SrcClip::addToDES(IAMTimeline* timeline, IAMTimelineTrack* track, const 
     }
     hr = track->SrcAdd(node);
     if (standardDefinition && !settings.preview)
-        addSlowMotion(mediaStart, writtenStop, start, stop, kUnitsPerSecond, timeline, track);
+        addSlowMotion(mediaStart, writtenStop, start, stop, kTicksPerSecond, timeline, track);
     return hr;
 }
 

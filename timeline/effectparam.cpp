@@ -85,6 +85,8 @@ HRESULT EffectParam::applyWithDraftFlag(IAMTimeline* timeline, IAMTimelineObj*, 
     return applyProperties(timeline, node, draft);
 }
 
+void EffectParam::scheduleSoundFX(std::vector<SrcClip>&, float, float, float) const {}
+
 TransParam::TransParam(int kind) : kind(kind)
 {
     transition = true;

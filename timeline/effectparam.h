@@ -8,8 +8,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace destl {
+
+class SrcClip;
 
 // The base of every effect and transition parameter. Writing goes through three
 // overridable steps, so that a kind can take over at the level it needs:
@@ -30,6 +33,10 @@ public:
                                     const RenderSettings& settings);
     virtual HRESULT applyWithDraftFlag(IAMTimeline* timeline, IAMTimelineObj* parent, IAMTimelineObj* node,
                                        bool draft);
+
+    // Appends the audio clips of the sound effects the effect carries over its
+    // span t0..t1; none runs past limit. Most kinds carry none.
+    virtual void scheduleSoundFX(std::vector<SrcClip>& clips, float t0, float t1, float limit) const;
 
     bool isTransition() const { return transition; }
     // The component's class identifier as braced registry text; empty when the

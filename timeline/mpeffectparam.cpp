@@ -1,8 +1,12 @@
 #include "timeline/mpeffectparam.h"
 
 #include "platform/codepage.h"
+#include "platform/widestring.h"
 #include "timeline/clsids.h"
+#include "timeline/hostcomponents.h"
 #include "timeline/soundfx.h"
+
+#include <boost/make_shared.hpp>
 
 #include <utility>
 
@@ -134,4 +138,11 @@ void MPEffectParam::scheduleSoundFX(std::vector<destl::SrcClip>& clips, float t0
     }
     for (const MPEffectParam& child : children)
         child.scheduleSoundFX(clips, t0, t1, limit);
+}
+
+boost::shared_ptr<MPEffectParam> makeMultiEffect(int effectType)
+{
+    auto effect = boost::make_shared<MPEffectParam>(CLSID_MultiEffect);
+    effect->setLong(narrowUnits(hostfx::kEffectType), effectType);
+    return effect;
 }

@@ -124,7 +124,7 @@ public:
     void setSoundFX(boost::shared_ptr<SoundFX> sounds);
     // Appends the sound-effect clips of this effect over its range of t0..t1,
     // then those of its children over the whole of t0..t1; none runs past limit.
-    void scheduleSoundFX(std::vector<destl::SrcClip>& clips, float t0, float t1, float limit) const;
+    void scheduleSoundFX(std::vector<destl::SrcClip>& clips, float t0, float t1, float limit) const override;
 
     // The output frame duration of the timeline's first group, in seconds;
     // false when that group has no video format.
@@ -167,3 +167,7 @@ private:
     boost::shared_ptr<SoundFX> soundFX;
     CLSID clsid = GUID_NULL;
 };
+
+// The host's multi-purpose picture effect of the type ("EffectType", one of
+// hostfx::MultiEffectType).
+boost::shared_ptr<MPEffectParam> makeMultiEffect(int effectType);

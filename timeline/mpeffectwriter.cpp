@@ -21,9 +21,7 @@ namespace {
 
 using destl::ParamProperties;
 
-constexpr double kTicksPerSecond = 10000000.0;
 // The insertion priority that appends.
-constexpr LONG kAppend = -1;
 // The aspect code of a 16:9 picture.
 constexpr int kWideAspectCode = 1;
 // A string property by this name replaces the picture effect's file path.
@@ -182,7 +180,7 @@ void writeKeyframeTable(ParamProperties& properties, const MPEffectParam& effect
 {
     if (!isWritable(table))
         return;
-    REFERENCE_TIME unit = table.timesInSeconds ? static_cast<REFERENCE_TIME>(kTicksPerSecond) : spanTicks;
+    REFERENCE_TIME unit = table.timesInSeconds ? kTicksPerSecond : spanTicks;
     size_t longIndex = 0;
     size_t floatIndex = 0;
     size_t doubleIndex = 0;
@@ -328,7 +326,7 @@ bool MPEffectParam::getFrameDuration(IAMTimeline* timeline, float* seconds)
         // Only a video format has a frame duration (an audio group comes first in
         // an audio-only timeline).
         if (const VIDEOINFOHEADER* info = videoInfoOf(type)) {
-            *seconds = static_cast<float>(info->AvgTimePerFrame / kTicksPerSecond);
+            *seconds = static_cast<float>(static_cast<double>(info->AvgTimePerFrame) / kTicksPerSecond);
             found = true;
         }
     }
@@ -361,7 +359,7 @@ HRESULT MPEffectParam::applyToTimeline(IAMTimeline* timeline, IAMTimelineObj* pa
     double stop = nodeStart + nodeSpan * rangeEnd;
     node->SetStartStop2(start, stop);
     double span = stop - start;
-    REFERENCE_TIME spanTicks = ticksToRefTime(span * kTicksPerSecond);
+    REFERENCE_TIME spanTicks = ticksToRefTime(span * static_cast<double>(kTicksPerSecond));
 
     Frame frame = outputFrame(timeline);
     writeTimeProperties(timeline, properties, *this, span, spanTicks);

@@ -12,7 +12,7 @@ namespace {
 // The length of one frame in 100-nanosecond units; 0 when the rate gives none.
 REFERENCE_TIME framePeriod(double frameRate)
 {
-    double period = 10000000.0 / frameRate;
+    double period = static_cast<double>(kTicksPerSecond) / frameRate;
     if (!std::isfinite(period) || std::fabs(period) >= 9.2e18)
         return 0;
     return static_cast<REFERENCE_TIME>(period);

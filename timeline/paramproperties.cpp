@@ -20,7 +20,7 @@ bool isSingleDefaultKey(const std::vector<ParamKey<Value>>& keys, const Value& d
 
 REFERENCE_TIME secondsToRefTime(float seconds)
 {
-    return ticksToRefTime(static_cast<double>(seconds) * 10000000.0);
+    return ticksToRefTime(static_cast<double>(seconds) * static_cast<double>(kTicksPerSecond));
 }
 
 REFERENCE_TIME ticksToRefTime(double ticks)

@@ -19,7 +19,8 @@ from pathlib import Path
 # know nothing of each other.
 LEVELS = [
     ["platform"],
-    ["hostapi", "utils"],
+    ["utils"],
+    ["hostapi"],
     ["timeline"],
     ["sequencing", "effectspecs"],
     # The media selector of the cut-based engine lines its material up with the
