@@ -10,7 +10,6 @@
 #include "utils/stringutil.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -110,12 +109,6 @@ bool fileExists(const std::u16string& path)
     return !file.empty() && ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-int accessWidePath(const std::u16string& path, int mode)
-{
-    const std::string file = utf8FilePath(path);
-    return file.empty() ? -1 : ::access(file.c_str(), mode);
-}
-
 TextBase::TextBase() : TextBase(moduleFileName(currentModule())) {}
 
 TextBase::TextBase(const std::string& modulePath)
@@ -151,7 +144,8 @@ HRESULT TextBase::SetTextDurations(_KX_TEXT_DURATION durations)
     return S_OK;
 }
 
-// The display name and description have no rows: both come back empty.
+// The text object has no display name or description of its own: both come
+// back empty.
 HRESULT TextBase::GetInfo(BSTR* pInternalName, BSTR* pLocalName, BSTR* pDescription)
 {
     BSTR* outs[] = {pInternalName, pLocalName, pDescription};

@@ -124,8 +124,6 @@ protected:
     CComBSTR internalName;
     CComBSTR moduleName;
     LONG lcid = 1033;
-    LocalizedText localizedNames;
-    LocalizedText localizedDescriptions;
     LocalizedText titleTexts;
     LocalizedText creditsTexts;
     // Rows only for the languages that need a font of their own.
@@ -156,5 +154,3 @@ private:
 
 // Whether the file exists as a regular file: a folder, a device or a FIFO does not.
 bool fileExists(const std::u16string& path);
-// access(2) on the path; -1 for a path with no file-system form.
-int accessWidePath(const std::u16string& path, int mode);

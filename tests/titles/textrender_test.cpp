@@ -120,6 +120,7 @@ TEST_F(TextRenderTest, EachBackgroundKindPutsItsClipsAndEffectsOnTheTrack)
 {
     write("bg.png", "picture");
     write("stars.tsk", std::string(1, '\0'));
+    std::filesystem::create_directory(styleFolder() + "folder.png");
     struct Case {
         const char* name;
         const char* background;
@@ -132,6 +133,7 @@ TEST_F(TextRenderTest, EachBackgroundKindPutsItsClipsAndEffectsOnTheTrack)
          {"clip 0-3 {0CFDD070", ".Color i-14671840@0", "effect 0-3 priority=-1 {986644D1-6A97-4C23-8BA7-CD67B11463E1}",
           ".PictureFile s\"" + styleFolder() + "bg.png\"@0", ".ResizeMode s\"zoomfill\"@0"}},
         {"missing picture", R"(<background type="image" value="none.png"/>)", {"clip 0-3 {0CFDD070"}},
+        {"a folder is not a picture", R"(<background type="image" value="folder.png"/>)", {"clip 0-3 {0CFDD070"}},
         {"missing video", R"(<background type="video" value="none.avi"/>)", {"clip 0-3 {0CFDD070", ".Color i0@0"}},
         {"animation", R"(<background type="tesk" value="stars.tsk"/>)",
          {"clip 0-3 {0CFDD070", "effect 0-3 priority=-1 {AE5B5C4A-4721-4077-B148-29591ECBF609}",
@@ -145,7 +147,7 @@ TEST_F(TextRenderTest, EachBackgroundKindPutsItsClipsAndEffectsOnTheTrack)
         const std::string timeline = render();
         for (const std::string& line : c.lines)
             EXPECT_NE(std::string::npos, timeline.find(line)) << c.name << ": " << line << "\n" << timeline;
-        if (std::string(c.name) == "missing picture") {
+        if (std::string(c.name) == "missing picture" || std::string(c.name) == "a folder is not a picture") {
             EXPECT_EQ(std::string::npos, timeline.find("{986644D1")) << timeline;
         }
     }
