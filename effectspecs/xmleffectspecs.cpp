@@ -83,7 +83,7 @@ std::string namedEffectName(REFCLSID clsid)
 }
 
 XMLEffectSpecs::XMLEffectSpecs(std::u16string folder, bool captions)
-    : baseFolder(std::move(folder)), debugCaptions(captions)
+    : baseFolder_(std::move(folder)), debugCaptions_(captions)
 {
     addPreset({"Tesk"}, animationPreset(MPEffectParam::TimedEffect));
     addPreset({"TeskTrans"}, animationPreset(MPEffectParam::TimedTransition));
@@ -115,13 +115,13 @@ XMLEffectSpecs::~XMLEffectSpecs() = default;
 void XMLEffectSpecs::addPreset(std::initializer_list<const char*> names, const boost::shared_ptr<MPEffectParam>& preset)
 {
     for (const char* name : names)
-        effectCatalogue[widenBytes(name)] = preset;
+        effectCatalogue_[widenBytes(name)] = preset;
 }
 
 boost::shared_ptr<MPEffectParam> XMLEffectSpecs::animationPreset(int kind) const
 {
     boost::shared_ptr<MPEffectParam> preset = boost::make_shared<MPEffectParam>(CLSID_AnimationPlayer, kind);
-    preset->setString(narrowUnits(hostfx::kTeskPath), baseFolder);
+    preset->setString(narrowUnits(hostfx::kTeskPath), baseFolder_);
     preset->setLong(narrowUnits(hostfx::kUseDxtDuration), 1);
     return preset;
 }
@@ -129,18 +129,18 @@ boost::shared_ptr<MPEffectParam> XMLEffectSpecs::animationPreset(int kind) const
 void XMLEffectSpecs::addNamedConstants()
 {
     for (const auto& [name, value] : kColours)
-        namedConstants.emplace(name, value);
+        namedConstants_.emplace(name, value);
     // emplace keeps an earlier entry: "Gray" stays the colour, "Grey" is the
     // effect type.
     for (const EffectType& type : kEffectTypes)
         for (const char* name : type.names)
-            namedConstants.emplace(name, type.number);
+            namedConstants_.emplace(name, type.number);
 }
 
 boost::shared_ptr<MPEffectParam> XMLEffectSpecs::lookup(const std::u16string& name) const
 {
-    auto found = effectCatalogue.find(name);
-    if (found == effectCatalogue.end())
+    auto found = effectCatalogue_.find(name);
+    if (found == effectCatalogue_.end())
         return {};
     return boost::make_shared<MPEffectParam>(*found->second);
 }
@@ -148,7 +148,7 @@ boost::shared_ptr<MPEffectParam> XMLEffectSpecs::lookup(const std::u16string& na
 std::vector<std::u16string> XMLEffectSpecs::catalogueNames() const
 {
     std::vector<std::u16string> names;
-    for (const auto& entry : effectCatalogue)
+    for (const auto& entry : effectCatalogue_)
         names.push_back(entry.first);
     return names;
 }

@@ -91,10 +91,10 @@ private:
     std::optional<KeyframeValue> readValue(const XmlNode& valueNode, const ParamType& type) const;
     void readSound(const XmlNode& entry, bool smpte, float timeScale, SoundFX& sounds) const;
 
-    EffectCatalogue effectCatalogue;
-    NamedConstants namedConstants;
-    std::u16string baseFolder;
-    bool debugCaptions;
+    EffectCatalogue effectCatalogue_;
+    NamedConstants namedConstants_;
+    std::u16string baseFolder_;
+    bool debugCaptions_;
 };
 
 // The type a parameter value text reads as when its element names none: one of

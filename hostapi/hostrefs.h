@@ -44,7 +44,7 @@ public:
     }
     Host* raw() const { return object_.get(); }
 
-protected:
+private:
     boost::shared_ptr<Host> object_;
 };
 

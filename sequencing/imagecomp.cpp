@@ -46,14 +46,14 @@ public:
     GdiplusSession()
     {
         Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&token, &input, nullptr);
+        Gdiplus::GdiplusStartup(&token_, &input, nullptr);
     }
-    ~GdiplusSession() { Gdiplus::GdiplusShutdown(token); }
+    ~GdiplusSession() { Gdiplus::GdiplusShutdown(token_); }
     GdiplusSession(const GdiplusSession&) = delete;
     GdiplusSession& operator=(const GdiplusSession&) = delete;
 
 private:
-    ULONG_PTR token = 0;
+    ULONG_PTR token_ = 0;
 };
 
 // 0 when the host has none to give.

@@ -60,8 +60,8 @@ public:
     // NoMaterialError when no shot results, leaving no shots.
     void build(const VideoDataRef& video, std::vector<int>& pictures, const BuildOptions& options);
 
-    int shotCount() const { return static_cast<int>(shots.size()); }
-    const std::vector<VideoShots>& getShots() const { return shots; }
+    int shotCount() const { return static_cast<int>(shots_.size()); }
+    const std::vector<VideoShots>& getShots() const { return shots_; }
     // Appends (virtual start, virtual end) of every shot.
     void getShotRanges(std::vector<FloatPair>& ranges) const;
     // The end of the last shot; 0 without shots.
@@ -104,11 +104,11 @@ private:
     void appendSamplesOfShot(int shot, const std::vector<TimedSlice>& slices);
     void appendSample(std::vector<float> features, const SliceRef& slice, float time);
 
-    VideoDataRef videoData;
-    std::vector<VideoShots> shots;
-    std::vector<SliceRef> sampleSlices;
-    std::vector<std::vector<float>> sampleFeatures;
-    std::vector<float> sampleTimes;
+    VideoDataRef videoData_;
+    std::vector<VideoShots> shots_;
+    std::vector<SliceRef> sampleSlices_;
+    std::vector<std::vector<float>> sampleFeatures_;
+    std::vector<float> sampleTimes_;
 };
 
 } // namespace constr

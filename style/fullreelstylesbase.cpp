@@ -1,11 +1,9 @@
 #include "style/fullreelstylesbase.h"
 
 FullreelStylesBase::FullreelStylesBase(const StyleParameters& parameters)
-    : globalEffects(parameters.globalEffects),
-      transitions(parameters.transitions),
+    : globalEffects(parameters.globalEffects), transitions(parameters.transitions),
       transitionLength(parameters.transitionLength),
-      speedRamp((parameters.switches & StyleParameters::kSpeedRamp) != 0),
-      timeScale(parameters.timeScale),
+      speedRamp((parameters.switches & StyleParameters::kSpeedRamp) != 0), timeScale(parameters.timeScale),
       noEdits((parameters.switches & StyleParameters::kNoEdits) != 0)
 {
     keepClipSpeed = (parameters.switches & StyleParameters::kKeepClipSpeed) != 0;

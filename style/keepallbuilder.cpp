@@ -137,8 +137,8 @@ std::vector<bool> FullreelStylesBase::shotFactors(const style::ConstructionConte
 // Both segments must also be longer than the transition: a transition longer
 // than a segment would lay three clips over one another and reach past the
 // segment it leaves, which no timeline can hold.
-float FullreelStylesBase::layOutSegments(const std::vector<FloatPair>& shotRanges,
-                                         const std::vector<bool>& jointFlags, WorkLists& lists) const
+float FullreelStylesBase::layOutSegments(const std::vector<FloatPair>& shotRanges, const std::vector<bool>& jointFlags,
+                                         WorkLists& lists) const
 {
     std::vector<TimeSlot>& cutSegments = lists.cutSegments;
     EffectParamList& jointTransitions = lists.jointTransitions;
@@ -244,8 +244,7 @@ void FullreelStylesBase::centreOverlaps(WorkLists& lists)
 
 // Segment i is filled from shot i; a last segment cut at the target takes as
 // much of its shot as it lasts, at most the whole shot.
-void FullreelStylesBase::mapSelections(const std::vector<FloatPair>& shotRanges, bool trimmed,
-                                       WorkLists& lists) const
+void FullreelStylesBase::mapSelections(const std::vector<FloatPair>& shotRanges, bool trimmed, WorkLists& lists) const
 {
     const std::vector<TimeSlot>& cutSegments = lists.cutSegments;
     std::vector<TimeSlot>& sourceSelections = lists.sourceSelections;

@@ -204,8 +204,8 @@ void GenericStyle::addClips(TimelineBuild& build) const
         video.selectSource(selection.sourceIndex);
         destl::SrcClip clip;
         if (selection.isPicture) {
-            clip = destl::SrcClip(destl::kColourSourceName, 0.0f, static_cast<float>(segment.duration()),
-                                  segment.start, segment.end);
+            clip = destl::SrcClip(destl::kColourSourceName, 0.0f, static_cast<float>(segment.duration()), segment.start,
+                                  segment.end);
             clip.setKind(destl::kColourClip);
             clip.setColour(kPictureColour);
         } else {

@@ -87,8 +87,8 @@ public:
     // Writes the kind's properties and answers S_OK whatever the writes gave.
     HRESULT applyProperties(IAMTimeline* timeline, IAMTimelineObj* node, bool draft) override;
 
-    void setKeyType(int type) { keyType = type; }
-    void setKeyColor(int color) { keyColor = color; }
+    void setKeyType(int type) { keyType_ = type; }
+    void setKeyColor(int color) { keyColor_ = color; }
 
     // Keyframes of the kind's properties; the compositor geometry is authored
     // for a 320 x 240 frame.
@@ -111,9 +111,9 @@ private:
     void applyKindProperties(IAMTimeline* timeline, ParamProperties& properties);
     void applyCompositorGeometry(IAMTimeline* timeline, ParamProperties& properties);
 
-    int kind;
-    int keyType = 0;
-    int keyColor = 0xFFFFFF;
+    int kind_;
+    int keyType_ = 0;
+    int keyColor_ = 0xFFFFFF;
 };
 
 // The name of the transition kind whose component the class identifier names

@@ -348,15 +348,15 @@ HRESULT MPEffectParam::applyToTimeline(IAMTimeline* timeline, IAMTimelineObj* pa
         return hr;
 
     destl::ParamProperties properties(node);
-    if (clsid == CLSID_PictureEffect) {
-        if (stringParams.count(kPictureFileParam) == 0)
+    if (clsid_ == CLSID_PictureEffect) {
+        if (stringParams_.count(kPictureFileParam) == 0)
             writeFilePath(hostfx::kPictureFile, properties);
         writePictureQuality(properties, settings);
     }
 
     double nodeSpan = nodeStop - nodeStart;
-    double start = nodeStart + nodeSpan * rangeStart;
-    double stop = nodeStart + nodeSpan * rangeEnd;
+    double start = nodeStart + nodeSpan * rangeStart_;
+    double stop = nodeStart + nodeSpan * rangeEnd_;
     node->SetStartStop2(start, stop);
     double span = stop - start;
     REFERENCE_TIME spanTicks = ticksToRefTime(span * static_cast<double>(kTicksPerSecond));
@@ -364,11 +364,11 @@ HRESULT MPEffectParam::applyToTimeline(IAMTimeline* timeline, IAMTimelineObj* pa
     Frame frame = outputFrame(timeline);
     writeTimeProperties(timeline, properties, *this, span, spanTicks);
     writePlainProperties(properties, *this, frame);
-    for (const KeyframeTable& table : keyframeTables)
+    for (const KeyframeTable& table : keyframeTables_)
         writeKeyframeTable(properties, *this, table, frame, spanTicks);
     properties.commit();
 
-    if (parent && !children.empty())
+    if (parent && !children_.empty())
         writeChildren(timeline, parent, nodeStart, nodeStop, settings);
     return S_OK;
 }
@@ -386,7 +386,7 @@ void MPEffectParam::writeChildren(IAMTimeline* timeline, IAMTimelineObj* parent,
                 target = holder;
         }
     }
-    for (MPEffectParam& child : children) {
+    for (MPEffectParam& child : children_) {
         CLSID childClsid = GUID_NULL;
         CComPtr<IAMTimelineObj> childNode;
         // A child that cannot be inserted is left out; the others still are.

@@ -27,7 +27,10 @@ boost::shared_ptr<destl::EffectParam> monochrome(LONG colour)
 StyleParameters Harlowe::parameters()
 {
     // Cinema, Grainy, then MChrome.
-    return {1.0f, 1.0f, StyleParameters::kNoSwitches, {makeFade()},
+    return {1.0f,
+            1.0f,
+            StyleParameters::kNoSwitches,
+            {makeFade()},
             {makeMultiEffect(hostfx::kCinemaEffect), grainy(0.5f), monochrome(0x00FFFF80)}};
 }
 

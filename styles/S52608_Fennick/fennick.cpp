@@ -10,7 +10,11 @@
 
 StyleParameters Fennick::parameters()
 {
-    return {1.0f, 1.0f, StyleParameters::kNoSwitches, {makeFade(), makeColorMixFade(0x000000), makeColorMixFade(0xFFFFFF)}, {makeGrayscale()}};
+    return {1.0f,
+            1.0f,
+            StyleParameters::kNoSwitches,
+            {makeFade(), makeColorMixFade(0x000000), makeColorMixFade(0xFFFFFF)},
+            {makeGrayscale()}};
 }
 
 Fennick::Fennick() : FullreelStylesBase(parameters())

@@ -94,11 +94,8 @@ public:
 class Decay final : public destl::DecayParam {
 public:
     Decay(float length, float peakFraction, bool scaleByStrength, bool envelope)
+        : DecayParam(length, peakFraction, scaleByStrength, envelope)
     {
-        length_ = length;
-        peakFraction_ = peakFraction;
-        scaleByStrength_ = scaleByStrength;
-        envelopeFlag_ = envelope;
     }
     std::unique_ptr<EffectParam> clone() const override { return std::unique_ptr<EffectParam>(new Decay(*this)); }
 };
