@@ -8,9 +8,9 @@
 #include "platform/comptr.h"
 #include "platform/des.h"
 #include "platform/widestring.h"
-#include "tests/titles/animationwriter.h"
 #include "tests/support/scopedregistry.h"
 #include "tests/support/scopedtempdir.h"
+#include "tests/titles/animationwriter.h"
 #include "tests/titles/testtext.h"
 #include "titles/animreader.h"
 

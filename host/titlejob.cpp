@@ -106,11 +106,10 @@ CLSID findTextClass(const FoundStyle& style)
     DWORD size = sizeof text;
     DWORD type = REG_NONE;
     CLSID clsid = GUID_NULL;
-    const bool found = RegOpenKeyExA(HKEY_CLASSES_ROOT, (progId + "\\CLSID").c_str(), 0, KEY_QUERY_VALUE, &key) ==
-                           ERROR_SUCCESS &&
-                       RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
-                           ERROR_SUCCESS &&
-                       type == REG_SZ;
+    const bool found =
+        RegOpenKeyExA(HKEY_CLASSES_ROOT, (progId + "\\CLSID").c_str(), 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS &&
+        RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS &&
+        type == REG_SZ;
     if (key)
         RegCloseKey(key);
     if (!found || FAILED(CLSIDFromString(utf8ToWide(std::string(text, strnlen(text, sizeof text))).c_str(), &clsid)))

@@ -12,9 +12,8 @@
 namespace {
 
 // The text effect's animated properties.
-const std::set<std::string> kAnimationTables = {"TextFade",    "CharHeight",  "TextString",  "TextColorR",
-                                                "TextColorG",  "TextColorB",  "BkgndColorR", "BkgndColorG",
-                                                "BkgndColorB"};
+const std::set<std::string> kAnimationTables = {"TextFade",   "CharHeight",  "TextString",  "TextColorR", "TextColorG",
+                                                "TextColorB", "BkgndColorR", "BkgndColorG", "BkgndColorB"};
 
 double seconds(REFERENCE_TIME time)
 {

@@ -124,11 +124,12 @@ void printTitleReport(const TitleReport& report, std::ostream& out)
 std::string titleReportJson(const TitleReport& report)
 {
     const TitleOutline& o = report.outline;
-    Json json{{"style", {{"class", report.style.styleClass},
-                         {"module", report.style.module},
-                         {"clsid", guidToText(report.style.clsid)},
-                         {"textClass", guidToText(report.textClass)},
-                         {"textObject", report.rendered.internalName}}},
+    Json json{{"style",
+               {{"class", report.style.styleClass},
+                {"module", report.style.module},
+                {"clsid", guidToText(report.style.clsid)},
+                {"textClass", guidToText(report.textClass)},
+                {"textObject", report.rendered.internalName}}},
               {"sequence", report.credits ? "credits" : "title"},
               {"calls", callsJson(report.rendered.calls)},
               {"succeeded", report.rendered.succeeded()},
@@ -143,10 +144,8 @@ std::string titleReportJson(const TitleReport& report)
         json["tables"] = tablesJson(o.tables);
         json["foreground"] = o.foreground;
         json["effects"] = o.effects;
-        json["audioClip"] = o.audioClip.empty() ? Json()
-                                                : Json{{"file", o.audioClip},
-                                                       {"start", o.audioStart},
-                                                       {"stop", o.audioStop}};
+        json["audioClip"] =
+            o.audioClip.empty() ? Json() : Json{{"file", o.audioClip}, {"start", o.audioStart}, {"stop", o.audioStop}};
         json["structureProblems"] = report.structureProblems;
         json["timelineFile"] = report.timelineFile;
         json["svgFile"] = report.svgFile;

@@ -68,15 +68,15 @@ public:
     {
         if (!pVal)
             return E_POINTER;
-        *pVal = context ? static_cast<LONG>(context->nb_streams) : 0;
-        return context ? S_OK : E_INVALIDARG;
+        *pVal = context_ ? static_cast<LONG>(context_->nb_streams) : 0;
+        return context_ ? S_OK : E_INVALIDARG;
     }
 
     HRESULT put_CurrentStream(LONG newVal) override
     {
-        if (!context || newVal < 0 || static_cast<unsigned>(newVal) >= context->nb_streams)
+        if (!context_ || newVal < 0 || static_cast<unsigned>(newVal) >= context_->nb_streams)
             return E_INVALIDARG;
-        current = newVal;
+        current_ = newVal;
         return S_OK;
     }
 
@@ -84,7 +84,7 @@ public:
     {
         if (!pVal)
             return E_POINTER;
-        if (!context)
+        if (!context_)
             return E_INVALIDARG;
         switch (stream()->codecpar->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
@@ -104,15 +104,15 @@ public:
     {
         if (!pVal)
             return E_POINTER;
-        if (!context)
+        if (!context_)
             return E_INVALIDARG;
         const AVStream* s = stream();
         if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
             *pVal = static_cast<double>(s->duration) * av_q2d(s->time_base);
             return S_OK;
         }
-        if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {
-            *pVal = static_cast<double>(context->duration) / AV_TIME_BASE;
+        if (context_->duration != AV_NOPTS_VALUE && context_->duration > 0) {
+            *pVal = static_cast<double>(context_->duration) / AV_TIME_BASE;
             return S_OK;
         }
         return E_FAIL;
@@ -120,17 +120,17 @@ public:
 
     HRESULT put_Filename(BSTR newVal) override
     {
-        context.reset();
-        current = 0;
-        context = openMediaFile(utf8FilePath(newVal ? std::u16string(newVal, SysStringLen(newVal)) : u""));
-        return context ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        context_.reset();
+        current_ = 0;
+        context_ = openMediaFile(utf8FilePath(newVal ? std::u16string(newVal, SysStringLen(newVal)) : u""));
+        return context_ ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
 
 private:
-    const AVStream* stream() const { return context->streams[current]; }
+    const AVStream* stream() const { return context_->streams[current_]; }
 
-    FormatContext context;
-    LONG current = 0;
+    FormatContext context_;
+    LONG current_ = 0;
 };
 
 } // namespace

@@ -12,9 +12,9 @@
 // that its bytes are there.
 class AnimReader::Body {
 public:
-    Body(const unsigned char* begin, size_t size) : position(begin), end(begin + size) {}
+    Body(const unsigned char* begin, size_t size) : position_(begin), end_(begin + size) {}
 
-    size_t left() const { return static_cast<size_t>(end - position); }
+    size_t left() const { return static_cast<size_t>(end_ - position_); }
 
     bool read(uint32_t& value)
     {
@@ -57,8 +57,8 @@ public:
     Body split(size_t size)
     {
         const size_t taken = std::min(size, left());
-        Body part(position, taken);
-        position += taken;
+        Body part(position_, taken);
+        position_ += taken;
         return part;
     }
 
@@ -67,13 +67,13 @@ private:
     {
         if (left() < count)
             return false;
-        std::memcpy(out, position, count);
-        position += count;
+        std::memcpy(out, position_, count);
+        position_ += count;
         return true;
     }
 
-    const unsigned char* position;
-    const unsigned char* end;
+    const unsigned char* position_;
+    const unsigned char* end_;
 };
 
 namespace {
@@ -129,8 +129,8 @@ bool AnimCanvas::createBitmap()
 {
     const INT stride = static_cast<INT>(width_ * 4);
     return Gdiplus::GdipCreateBitmapFromScan0(static_cast<INT>(width_), static_cast<INT>(height_), stride,
-                                              Gdiplus::PixelFormat32bppARGB,
-                                              reinterpret_cast<BYTE*>(pixels_.data()), &bitmap_) == Gdiplus::Ok &&
+                                              Gdiplus::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(pixels_.data()),
+                                              &bitmap_) == Gdiplus::Ok &&
            Gdiplus::GdipGetImageGraphicsContext(bitmap_, &graphics_) == Gdiplus::Ok;
 }
 

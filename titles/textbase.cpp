@@ -2,6 +2,7 @@
 
 #include "effectspecs/xmleffectspecs.h"
 #include "platform/codepage.h"
+#include "platform/comboundary.h"
 #include "platform/module.h"
 #include "platform/widestring.h"
 #include "style/stylebase.h"
@@ -17,10 +18,10 @@ namespace {
 #define KX_MAKER_ADDRESS "\nwww.velvra-technologies.com"
 
 const LocalizedRow kTitleTexts[] = {
-    {1030, "mine velvra"},   {1031, "mein velvra"},   {1033, "my velvra"},     {3082, "mi velvra"},
-    {1035, "velvrani"},      {1036, "mon velvra"},    {1040, "Il mio velvra"}, {1041, "私のvelvra"},
-    {1042, "내 velvra"},     {1043, "mijn velvra"},   {1044, "min velvra"},    {2070, "O meu velvra"},
-    {1046, "meu velvra"},    {1053, "min velvra"},    {2052, "我的 velvra"},   {1028, "我的velvra"},
+    {1030, "mine velvra"}, {1031, "mein velvra"}, {1033, "my velvra"},     {3082, "mi velvra"},
+    {1035, "velvrani"},    {1036, "mon velvra"},  {1040, "Il mio velvra"}, {1041, "私のvelvra"},
+    {1042, "내 velvra"},   {1043, "mijn velvra"}, {1044, "min velvra"},    {2070, "O meu velvra"},
+    {1046, "meu velvra"},  {1053, "min velvra"},  {2052, "我的 velvra"},   {1028, "我的velvra"},
     {0, nullptr},
 };
 
@@ -158,8 +159,10 @@ HRESULT TextBase::GetInfo(BSTR* pInternalName, BSTR* pLocalName, BSTR* pDescript
 
 HRESULT TextBase::SetString(BSTR textString)
 {
-    userSettings.text = copyIn(textString);
-    return S_OK;
+    return atComBoundary([&] {
+        userSettings.text = copyIn(textString);
+        return S_OK;
+    });
 }
 
 // Only SetString writes a record's text, so without the user-string bit the
@@ -173,17 +176,21 @@ HRESULT TextBase::GetString(BSTR* pTextString)
 
 HRESULT TextBase::SetFont(BSTR textFont)
 {
-    userSettings.font = copyIn(textFont);
-    return S_OK;
+    return atComBoundary([&] {
+        userSettings.font = copyIn(textFont);
+        return S_OK;
+    });
 }
 
 HRESULT TextBase::GetFont(BSTR* pTextFont)
 {
     if (!pTextFont)
         return E_POINTER;
-    TextSettings resolved;
-    resolveSettings(&resolved);
-    return copyOut(resolved.font, pTextFont) ? S_OK : E_OUTOFMEMORY;
+    return atComBoundary([&] {
+        TextSettings resolved;
+        resolveSettings(&resolved);
+        return copyOut(resolved.font, pTextFont) ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
 HRESULT TextBase::SetColor(ULONG color)
@@ -216,14 +223,18 @@ HRESULT TextBase::GetBkColor(ULONG* pBkColor)
 
 HRESULT TextBase::SetImage(BSTR imageFileName)
 {
-    userSettings.imageFile = copyIn(imageFileName);
-    return S_OK;
+    return atComBoundary([&] {
+        userSettings.imageFile = copyIn(imageFileName);
+        return S_OK;
+    });
 }
 
 HRESULT TextBase::SetVideo(BSTR videoFileName)
 {
-    userSettings.videoFile = copyIn(videoFileName);
-    return S_OK;
+    return atComBoundary([&] {
+        userSettings.videoFile = copyIn(videoFileName);
+        return S_OK;
+    });
 }
 
 HRESULT TextBase::SetParamType(ULONG dwType)
@@ -267,8 +278,10 @@ HRESULT TextBase::SetTimelineFormat(KX_VIDEO_FORMAT videoFormat, KX_AUDIO_FORMAT
     this->audioFormat = audioFormat;
     if (!timeline)
         return E_POINTER;
-    timeline->setTimelineFormat(videoFormat, audioFormat);
-    return S_OK;
+    return atComBoundary([&] {
+        timeline->setTimelineFormat(videoFormat, audioFormat);
+        return S_OK;
+    });
 }
 
 HRESULT TextBase::SetLocale(LONG locale)

@@ -148,6 +148,8 @@ protected:
     LONG preview = 0;
 
 private:
+    // RenderText inside the COM boundary.
+    HRESULT render(IAMTimeline** ppTimeline, LONG bPreview);
     const TextSettings& recordFor(uint32_t userBit) const;
     bool isTitle() const { return (paramType & KX_TEXT_TITLE) != 0; }
 };

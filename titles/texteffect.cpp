@@ -1,8 +1,8 @@
 #include "titles/texteffect.h"
 
 #include "effectspecs/xmleffectspecs.h"
-#include "timeline/clsids.h"
 #include "platform/widestring.h"
+#include "timeline/clsids.h"
 #include "timeline/description.h"
 #include "timeline/hostcomponents.h"
 #include "timeline/mpeffectparam.h"

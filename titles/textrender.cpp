@@ -6,20 +6,20 @@
 
 #include "effectspecs/xmleffectspecs.h"
 #include "platform/combase.h"
+#include "platform/comboundary.h"
 #include "platform/comptr.h"
 #include "platform/mediadet.h"
 #include "platform/mediatype.h"
 #include "platform/widestring.h"
-#include "titles/animreader.h"
-#include "titles/textstrings.h"
 #include "timeline/clsids.h"
 #include "timeline/description.h"
 #include "timeline/hostcomponents.h"
 #include "timeline/mpeffectparam.h"
+#include "titles/animreader.h"
+#include "titles/textstrings.h"
 #include "utils/settingskey.h"
 
 #include <algorithm>
-#include <new>
 
 namespace {
 
@@ -39,40 +39,43 @@ void TextBase::addOverSequence(const MPEffectParam& effect, float length, destl:
     track.addEffect(node);
 }
 
+// A render that fails hands out no timeline.
 HRESULT TextBase::RenderText(IAMTimeline** ppTimeline, LONG bPreview)
 {
     if (ppTimeline)
         *ppTimeline = nullptr;
-    try {
-        preview = bPreview;
-        timeline.reset(new destl::TimeLine());
-        TextSettings settings;
-        resolveSettings(&settings);
-        if (settings.text.Length() == 0)
-            return S_FALSE;
-        destl::Composition composition;
-        destl::Track track;
-        extraEffects.clear();
-        addBackground(settings, track);
-        addTextEffect(settings, track);
-        if (settings.teskForegroundFile.Length() != 0)
-            addTeskEffect(settings.durations.ctIntroDuration, settings.teskForegroundFile.str(), track);
-        addExtraEffects(settings, track);
-        composition.addTrack(track);
-        timeline->addVideoComposition(composition);
-        addAudioClip(settings);
-        timeline->prepare();
-        if (!ppTimeline)
-            return E_POINTER;
-        timeline->buildDES(ppTimeline, bPreview != 0);
-        return *ppTimeline ? S_OK : E_FAIL;
-    } catch (const std::bad_alloc&) {
-        if (ppTimeline && *ppTimeline)
-            (*ppTimeline)->Release();
-        if (ppTimeline)
-            *ppTimeline = nullptr;
-        return E_OUTOFMEMORY;
+    const HRESULT result = atComBoundary([&] { return render(ppTimeline, bPreview); });
+    if (result != S_OK && ppTimeline && *ppTimeline) {
+        (*ppTimeline)->Release();
+        *ppTimeline = nullptr;
     }
+    return result;
+}
+
+HRESULT TextBase::render(IAMTimeline** ppTimeline, LONG bPreview)
+{
+    preview = bPreview;
+    timeline.reset(new destl::TimeLine());
+    TextSettings settings;
+    resolveSettings(&settings);
+    if (settings.text.Length() == 0)
+        return S_FALSE;
+    destl::Composition composition;
+    destl::Track track;
+    extraEffects.clear();
+    addBackground(settings, track);
+    addTextEffect(settings, track);
+    if (settings.teskForegroundFile.Length() != 0)
+        addTeskEffect(settings.durations.ctIntroDuration, settings.teskForegroundFile.str(), track);
+    addExtraEffects(settings, track);
+    composition.addTrack(track);
+    timeline->addVideoComposition(composition);
+    addAudioClip(settings);
+    timeline->prepare();
+    if (!ppTimeline)
+        return E_POINTER;
+    timeline->buildDES(ppTimeline, bPreview != 0);
+    return *ppTimeline ? S_OK : E_FAIL;
 }
 
 HRESULT TextBase::resolveSettings(TextSettings* out)

@@ -19,10 +19,10 @@ void escapeText(std::u16string& text)
     // only "&backslash;" step thirteen sees; the quote's C escape gets its
     // entity last.
     static const std::pair<const char16_t*, const char16_t*> kSteps[] = {
-        {u"&", u"&amp;"},   {u"\\", u"&backslash;"}, {u"\a", u"\\a"},  {u"\b", u"\\b"},
-        {u"\f", u"\\f"},    {u"\n", u"\\n"},         {u"\r", u"\\r"},  {u"\t", u"\\t"},
-        {u"\v", u"\\v"},    {u"?", u"\\?"},          {u"'", u"\\'"},   {u"\"", u"\\\""},
-        {u"&backslash;", u"\\\\"}, {u"<", u"&lt;"},  {u">", u"&gt;"},  {u"\"", u"&quot;"},
+        {u"&", u"&amp;"},          {u"\\", u"&backslash;"}, {u"\a", u"\\a"}, {u"\b", u"\\b"},
+        {u"\f", u"\\f"},           {u"\n", u"\\n"},         {u"\r", u"\\r"}, {u"\t", u"\\t"},
+        {u"\v", u"\\v"},           {u"?", u"\\?"},          {u"'", u"\\'"},  {u"\"", u"\\\""},
+        {u"&backslash;", u"\\\\"}, {u"<", u"&lt;"},         {u">", u"&gt;"}, {u"\"", u"&quot;"},
     };
     for (const auto& [from, to] : kSteps)
         replaceAll(text, from, to);
@@ -94,8 +94,8 @@ std::vector<size_t> characterPrefixLengths(const std::u16string& text)
 {
     std::vector<size_t> lengths;
     for (size_t at = 0; at < text.size();) {
-        const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF &&
-                          text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+        const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
+                          text[at + 1] <= 0xDFFF;
         at += pair ? 2 : 1;
         lengths.push_back(at);
     }

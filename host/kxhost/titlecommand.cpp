@@ -98,11 +98,10 @@ std::string drawingTitle(const TitleReport& report)
 
 int title(int argc, char** argv)
 {
-    const Arguments arguments = parseArguments(
-        argc, argv,
-        {"style", "out", "registry", "summary-json", "svg", "text", "font", "color", "background-color", "image",
-         "video", "locale", "frame-rate"},
-        {"credits", "preview"});
+    const Arguments arguments = parseArguments(argc, argv,
+                                               {"style", "out", "registry", "summary-json", "svg", "text", "font",
+                                                "color", "background-color", "image", "video", "locale", "frame-rate"},
+                                               {"credits", "preview"});
     TitleRequest request = readRequest(arguments);
     const TitleFiles files{arguments.option("out"), arguments.option("summary-json"), arguments.option("svg")};
     if (arguments.option("style").empty() || files.out.empty())

@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kModules[] = {"S52598_Pellory",  "S52599_Mirandel", "S52600_Wendlow",   "S52601_Tamblin",
-                                "S52602_Dorrance", "S52603_Quenby",   "S52604_Casseril",  "S52605_Harlowe",
-                                "S52606_Orrisdale", "S52607_Lisket",  "S52608_Fennick"};
+const char* const kModules[] = {"S52598_Pellory",   "S52599_Mirandel", "S52600_Wendlow",  "S52601_Tamblin",
+                                "S52602_Dorrance",  "S52603_Quenby",   "S52604_Casseril", "S52605_Harlowe",
+                                "S52606_Orrisdale", "S52607_Lisket",   "S52608_Fennick"};
 
 // What one sequence of a style's folder holds.
 struct Expected {
@@ -39,7 +39,7 @@ struct Expected {
 };
 
 const std::set<std::string> kFade = {"TextFade"};
-const std::set<std::string> kColourExchange = {"TextFade",   "TextColorR",  "TextColorG",  "TextColorB",
+const std::set<std::string> kColourExchange = {"TextFade",    "TextColorR",  "TextColorG", "TextColorB",
                                                "BkgndColorR", "BkgndColorG", "BkgndColorB"};
 
 class KxhostTitle : public ::testing::Test {

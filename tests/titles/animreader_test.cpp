@@ -22,8 +22,8 @@ using Track = AnimationWriter::Track;
 void writeFile(const std::string& path, const Bytes& bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // An 8 x 1 RGBA picture whose red, green and blue bytes spell the text.
@@ -74,9 +74,15 @@ TEST_F(AnimReaderTest, LengthIsTheLastRootTrackOfTheFile)
         {"header only: no root track", [] { return AnimationWriter().bytes(); }, -1.0},
         {"one track from 1.0 to 5.5", [] { return oneTrack(1.0, 5.5); }, 4.5},
         {"the second track record wins",
-         [] { return AnimationWriter().track({0, 3, {}, {}}).track({1, 7, {}, {}}).bytes(); }, 6.0},
+         [] {
+             return AnimationWriter().track({0, 3, {}, {}}).track({1, 7, {}, {}}).bytes();
+         },
+         6.0},
         {"a record of id 9 is skipped by its length",
-         [] { return AnimationWriter().record(9, Bytes(12, 0xEE)).track({0, 2.5, {}, {}}).bytes(); }, 2.5},
+         [] {
+             return AnimationWriter().record(9, Bytes(12, 0xEE)).track({0, 2.5, {}, {}}).bytes();
+         },
+         2.5},
         {"keyframes with and without sub-records",
          [] {
              Track t{0.5, 4.5, {{0.0, 1}, {1.0, 1, true, true, true}, {2.0, 2, true}}, {}};
@@ -85,10 +91,15 @@ TEST_F(AnimReaderTest, LengthIsTheLastRootTrackOfTheFile)
          4.0},
         {"nested child tracks", [] { return nestedTracks(5); }, 2.0},
         {"value and short records",
-         [] { return AnimationWriter().record(6, {0, 0, 1, 2}).record(7, {1, 2}).track({0, 1, {}, {}}).bytes(); },
+         [] {
+             return AnimationWriter().record(6, {0, 0, 1, 2}).record(7, {1, 2}).track({0, 1, {}, {}}).bytes();
+         },
          1.0},
         {"a symbol without pictures",
-         [] { return AnimationWriter().symbol(3, {10, 11}).track({0, 2, {}, {}}).bytes(); }, 2.0},
+         [] {
+             return AnimationWriter().symbol(3, {10, 11}).track({0, 2, {}, {}}).bytes();
+         },
+         2.0},
         {"a wrong signature",
          [] {
              Bytes b = oneTrack(0, 3);
@@ -96,7 +107,11 @@ TEST_F(AnimReaderTest, LengthIsTheLastRootTrackOfTheFile)
              return b;
          },
          -1.0},
-        {"a file shorter than its signature", [] { return Bytes{0x0B, 0xB0}; }, -1.0},
+        {"a file shorter than its signature",
+         [] {
+             return Bytes{0x0B, 0xB0};
+         },
+         -1.0},
     };
     for (const LengthCase& c : cases)
         EXPECT_DOUBLE_EQ(c.length, measure(c.file())) << c.name;
@@ -194,8 +209,7 @@ TEST_F(AnimReaderTest, ElementPicturesAreClassifiedByTheTextTheirFirstPixelsSpel
         {"MASKED-VIDEO-A", spelledPicture("MASKED-VIDEO-A"), kMaskedVideoPlaceholderA},
         {"MASKED-VIDEO-B", spelledPicture("MASKED-VIDEO-B"), kMaskedVideoPlaceholderB},
         {"another first pixel", differentFirstPixel, kPlainPicture},
-        {"a 1 x 1 picture", encodePng(PngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {{'V', 'I', 'D', 255}})),
-         kPlainPicture},
+        {"a 1 x 1 picture", encodePng(PngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {{'V', 'I', 'D', 255}})), kPlainPicture},
     };
     ULONG_PTR token = 0;
     const Gdiplus::GdiplusStartupInput input;

@@ -65,9 +65,8 @@ protected:
 
 TEST_F(HostileCorpus, DamagedAnimationFilesGiveALengthOrNone)
 {
-    const std::pair<const char*, const char*> animations[] = {{"S52601_Tamblin", "pulse"},
-                                                               {"S52603_Quenby", "stripes"},
-                                                               {"S52606_Orrisdale", "countdown"}};
+    const std::pair<const char*, const char*> animations[] = {
+        {"S52601_Tamblin", "pulse"}, {"S52603_Quenby", "stripes"}, {"S52606_Orrisdale", "countdown"}};
     for (const auto& [module, name] : animations) {
         const std::string source = kStyles + "/" + module + "/" + module + "/";
         fs::copy(source + name, styleFolder() + name, fs::copy_options::recursive | fs::copy_options::skip_existing);

@@ -26,7 +26,6 @@ protected:
         EXPECT_EQ(S_OK, object.resolveSettings(&settings));
         return settings;
     }
-
 };
 
 TEST_F(TextRenderTest, WithoutADescriptionATitleIsTheBuiltInOne)
@@ -127,18 +126,22 @@ TEST_F(TextRenderTest, EachBackgroundKindPutsItsClipsAndEffectsOnTheTrack)
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"colour", R"(<background type="color" red="0" green="0" blue="128"/>)",
+        {"colour",
+         R"(<background type="color" red="0" green="0" blue="128"/>)",
          {"clip 0-3 {0CFDD070", ".Color i-16777088@0"}},
-        {"picture", R"(<background type="image" value="bg.png" color="#202020"/>)",
+        {"picture",
+         R"(<background type="image" value="bg.png" color="#202020"/>)",
          {"clip 0-3 {0CFDD070", ".Color i-14671840@0", "effect 0-3 priority=-1 {986644D1-6A97-4C23-8BA7-CD67B11463E1}",
           ".PictureFile s\"" + styleFolder() + "bg.png\"@0", ".ResizeMode s\"zoomfill\"@0"}},
         {"missing picture", R"(<background type="image" value="none.png"/>)", {"clip 0-3 {0CFDD070"}},
         {"a folder is not a picture", R"(<background type="image" value="folder.png"/>)", {"clip 0-3 {0CFDD070"}},
         {"missing video", R"(<background type="video" value="none.avi"/>)", {"clip 0-3 {0CFDD070", ".Color i0@0"}},
-        {"animation", R"(<background type="tesk" value="stars.tsk"/>)",
+        {"animation",
+         R"(<background type="tesk" value="stars.tsk"/>)",
          {"clip 0-3 {0CFDD070", "effect 0-3 priority=-1 {AE5B5C4A-4721-4077-B148-29591ECBF609}",
           ".TeskFile s\"stars.tsk\"@0", ".TeskPath s\"" + styleFolder() + "\"@0", ".Duration d3@0"}},
-        {"effect stack", R"(<background type="fx"><Cinema/></background>)",
+        {"effect stack",
+         R"(<background type="fx"><Cinema/></background>)",
          {"clip 0-3 {0CFDD070", "effect 0-3 priority=-1 {AA478751-468A-41AB-9D97-263B6580FE8C}"}},
     };
     for (const Case& c : cases) {
@@ -183,15 +186,16 @@ TEST_F(TextRenderTest, TheTwentyFiveFrameVariantIsChosenByTheStoredFrameRate)
         LONG preview;
         const char* file;
     };
-    for (const Case& c : {Case{25.0f, 0, "intro_25.avi"}, Case{24.0f, 0, "intro_25.avi"},
-                          Case{26.0f, 0, "intro_25.avi"}, Case{29.97f, 0, "intro_30.avi"},
-                          Case{25.0f, 1, "intro_30.avi"}, Case{0.0f, 0, "intro_30.avi"}}) {
+    for (const Case& c :
+         {Case{25.0f, 0, "intro_25.avi"}, Case{24.0f, 0, "intro_25.avi"}, Case{26.0f, 0, "intro_25.avi"},
+          Case{29.97f, 0, "intro_30.avi"}, Case{25.0f, 1, "intro_30.avi"}, Case{0.0f, 0, "intro_30.avi"}}) {
         TestText& object = create();
         object.SetParamType(KX_TEXT_CREDITS);
         object.videoFormat.frameRate = c.frameRate;
         const std::string timeline = render(c.preview);
         EXPECT_NE(std::string::npos, timeline.find("\"" + styleFolder() + c.file + "\" media=0-3"))
-            << c.frameRate << " " << c.preview << "\n" << timeline;
+            << c.frameRate << " " << c.preview << "\n"
+            << timeline;
     }
 }
 

@@ -49,7 +49,7 @@ TEST(TextStrings, FieldsAreCountedFromZeroAndTheLastOneRepeats)
         const char16_t* field;
     } cases[] = {
         {u"-29,0,0", 0, u"-29"}, {u"-29,0,0", 5, u"0"}, {u"a,,b", 1, u""},
-        {u"a,,b", 2, u"b"},      {u"", 3, u""},          {u"one", 0, u"one"},
+        {u"a,,b", 2, u"b"},      {u"", 3, u""},         {u"one", 0, u"one"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.field, splitCommaField(c.text, c.index)) << c.index;

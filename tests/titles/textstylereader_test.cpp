@@ -138,8 +138,8 @@ TEST_F(TextStyleReaderTest, NamesThatWouldLeaveTheStyleFolderAreRefused)
     const char* names[] = {"../secret.wav", "/etc/passwd", "C:\\x.wav", "a/../../b.wav", "\\\\server\\x.wav"};
     for (const char* name : names) {
         const std::string value = std::string(" value=\"") + name + "\"/>";
-        const TextSettings s = read("<audioclip" + value + "<background type=\"image\"" + value +
-                                    "<foreground type=\"tesk\"" + value);
+        const TextSettings s =
+            read("<audioclip" + value + "<background type=\"image\"" + value + "<foreground type=\"tesk\"" + value);
         EXPECT_EQ(u"", s.audioClip) << name;
         EXPECT_EQ(u"", s.imageFile.str()) << name;
         EXPECT_EQ(u"", s.teskForegroundFile.str()) << name;
@@ -151,8 +151,7 @@ TEST_F(TextStyleReaderTest, NamesThatWouldLeaveTheStyleFolderAreRefused)
 
 TEST_F(TextStyleReaderTest, AnAnimationSetsTheLengthAndAForegroundAnimationWins)
 {
-    write("back.tsk", std::string(reinterpret_cast<const char*>(
-                                      AnimationWriter().track({0, 9, {}, {}}).bytes().data()),
+    write("back.tsk", std::string(reinterpret_cast<const char*>(AnimationWriter().track({0, 9, {}, {}}).bytes().data()),
                                   AnimationWriter().track({0, 9, {}, {}}).bytes().size()));
     const auto front = AnimationWriter().track({1, 6.5, {}, {}}).bytes();
     write("front.tsk", std::string(front.begin(), front.end()));
