@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <set>
@@ -404,6 +405,30 @@ UINT Bitmap::GetHeight() const
 Status Bitmap::GetLastStatus()
 {
     return std::exchange(lastResult_, Ok);
+}
+
+Status GetPngFileSize(const WCHAR* filename, UINT* width, UINT* height)
+{
+    if (!filename || !width || !height)
+        return InvalidParameter;
+    FileHandle file;
+    Status status = openPicture(wideToUtf8(filename), file);
+    if (status != Ok)
+        return status;
+    // The signature, then the header chunk's length and type, then its first
+    // two fields: width and height, big-endian.
+    static const BYTE kSignature[12] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    BYTE head[24];
+    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+        return GenericError;
+    if (std::memcmp(head, kSignature, sizeof kSignature) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return UnknownImageFormat;
+    auto bigEndian = [&](int at) {
+        return UINT(head[at]) << 24 | UINT(head[at + 1]) << 16 | UINT(head[at + 2]) << 8 | UINT(head[at + 3]);
+    };
+    *width = bigEndian(16);
+    *height = bigEndian(20);
+    return Ok;
 }
 
 } // namespace Gdiplus

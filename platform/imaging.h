@@ -111,6 +111,12 @@ Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y);
 
 Status GdipDeleteGraphics(GpGraphics* graphics);
 
+// Not a call of the original: the width and height a PNG file's header
+// declares, read without decoding the picture, so that a caller can refuse a
+// size before any pixel memory is taken. UnknownImageFormat for a file that does
+// not begin as a PNG, GenericError for one shorter than its header.
+Status GetPngFileSize(const WCHAR* filename, UINT* width, UINT* height);
+
 // ---- Class form -----------------------------------------------------------------
 
 // A bitmap loaded from a file. Embedded colour management is never applied, so

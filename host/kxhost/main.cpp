@@ -8,10 +8,13 @@
 //   kxhost scramble IN OUT                     writes the scrambled form of a description file
 //   kxhost make --style NAME|ID --project FILE --out FILE.xtl ...
 //                                              makes a production (makecommand.h)
+//   kxhost title --style NAME|ID --out FILE.xtl ...
+//                                              renders a title or credits (titlecommand.h)
 #include "effectspecs/scrambledxml.h"
 #include "host/hresults.h"
 #include "host/kxhost/arguments.h"
 #include "host/kxhost/makecommand.h"
+#include "host/kxhost/titlecommand.h"
 #include "host/pluginlibrary.h"
 #include "host/projectgenerator.h"
 #include "host/projectreader.h"
@@ -53,6 +56,9 @@ const char kUsageExplained[] =
     "              and write its timeline; --summary-json and --svg write the summary and a drawing,\n"
     "              --preview writes a preview; --length, --seed, --shuffle and --flags replace the\n"
     "              project's preferences\n"
+    "  title       render the style's title (or, with --credits, its credits) and write its timeline;\n"
+    "              --text, --font, --color and one of --background-color, --image and --video give the\n"
+    "              host's own settings; --summary-json and --svg write the summary and a drawing\n"
     "The registry is the folder KX_REGISTRY names unless --registry names one.\n";
 
 int check(const Arguments& arguments)
@@ -180,6 +186,8 @@ int run(int argc, char** argv)
         return scramble(parseArguments(argc, argv, {}));
     if (command == "make")
         return make(argc, argv);
+    if (command == "title")
+        return title(argc, argv);
     throw UsageError(command.empty() ? "no command" : "unknown command " + command);
 }
 
@@ -190,7 +198,7 @@ int main(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << "kxhost: " << error.what() << '\n' << kUsageLines << kMakeUsage << kUsageExplained;
+        std::cerr << "kxhost: " << error.what() << '\n' << kUsageLines << kMakeUsage << kTitleUsage << kUsageExplained;
         return kUsage;
     } catch (const ProjectError& error) {
         std::cerr << "kxhost: " << error.what() << '\n';
