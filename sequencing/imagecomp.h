@@ -44,8 +44,8 @@ public:
     // Every slot is treated as a picture slot.
     void setAllSlots(bool all) { allSlots = all; }
 
-    // Probes every picture afresh (each file once), then appends one effect per
-    // picture slot with the slot's (start, end) and index.
+    // Probes every picture afresh, then appends one effect per picture slot with
+    // the slot's (start, end) and index.
     void compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments,
                  const std::vector<TimeSlot>& sourceSelections, EffectParamList& effects,
                  std::vector<FloatPair>& ranges, std::vector<int>& clips) override;
