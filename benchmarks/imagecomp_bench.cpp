@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -37,16 +36,14 @@ Project picturesOf(const std::string& file, int references)
     return project;
 }
 
-// One compose call's host, compositor and out lists.
+// One compose call's host, compositor and work lists.
 struct Run {
-    explicit Run(const Project& project) : host(project) {}
+    Run(const Project& project, const WorkLists& slots) : host(project), lists(slots) {}
     ~Run() { setInterfaceFactory(nullptr); }
 
     TestHost host;
     effects::ImageComp comp;
-    EffectParamList placed;
-    std::vector<FloatPair> ranges;
-    std::vector<int> clips;
+    WorkLists lists;
 };
 
 void BM_ComposePicturesOfOneLargeFile(benchmark::State& state)
@@ -56,20 +53,19 @@ void BM_ComposePicturesOfOneLargeFile(benchmark::State& state)
     writeFlatPng(file, kBombWidth, kBombHeight);
     const int references = static_cast<int>(state.range(0));
     const Project project = picturesOf(file, references);
-    std::vector<TimeSlot> cuts;
-    std::vector<TimeSlot> selections;
+    WorkLists slots;
     for (int i = 0; i < references; ++i) {
-        cuts.emplace_back(static_cast<float>(i) * kSlotLength, kSlotLength, i);
-        selections.emplace_back(0.0f, kSlotLength, i);
-        selections.back().isPicture = true;
+        slots.cutSegments.emplace_back(static_cast<float>(i) * kSlotLength, kSlotLength, i);
+        slots.sourceSelections.emplace_back(0.0f, kSlotLength, i);
+        slots.sourceSelections.back().isPicture = true;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto run = std::make_unique<Run>(project);
+        auto run = std::make_unique<Run>(project, slots);
         state.ResumeTiming();
-        run->comp.compose(run->host.appInfo(), cuts, selections, run->placed, run->ranges, run->clips);
+        run->comp.compose(run->host.appInfo(), run->lists);
         state.PauseTiming();
-        if (run->placed.size() != static_cast<size_t>(references))
+        if (run->lists.placedEffects.size() != static_cast<size_t>(references))
             state.SkipWithError("a picture got no effect");
         run.reset();
         state.ResumeTiming();

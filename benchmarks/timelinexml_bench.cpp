@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr REFERENCE_TIME kSecond = 10000000;
+constexpr REFERENCE_TIME kSecond = kTicksPerSecond;
 constexpr REFERENCE_TIME kClipLength = 4 * kSecond;
 constexpr REFERENCE_TIME kClipStep = 3 * kSecond;  // one second of overlap at each joint
 

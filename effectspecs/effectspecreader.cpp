@@ -218,8 +218,8 @@ void XMLEffectSpecs::setPlainValue(const XmlNode& valueNode, const std::string& 
                                    MPEffectParam& effect) const
 {
     if (type.inferred || type.letter == 'l') {
-        auto constant = namedConstants.find(valueNode.textA());
-        if (constant != namedConstants.end()) {
+        auto constant = namedConstants_.find(valueNode.textA());
+        if (constant != namedConstants_.end()) {
             effect.setLong(name, constant->second);
             return;
         }
@@ -263,7 +263,7 @@ std::optional<KeyframeValue> XMLEffectSpecs::readValue(const XmlNode& valueNode,
     // A file of the style: an empty name stands for the folder itself.
     if (!text.empty() && !staysInsideFolder(text))
         return std::nullopt;
-    return KeyframeValue((baseFolder + text).c_str());
+    return KeyframeValue((baseFolder_ + text).c_str());
 }
 
 boost::shared_ptr<SoundFX> XMLEffectSpecs::readSoundFX(XmlNode node) const
@@ -276,7 +276,7 @@ boost::shared_ptr<SoundFX> XMLEffectSpecs::readSoundFX(XmlNode node) const
     if (!smpte && unit != "secs")
         return {};
     boost::shared_ptr<SoundFX> sounds(
-        new SoundFX(baseFolder, static_cast<float>(smpte ? smpteToSeconds(timeScale) : timeScale)));
+        new SoundFX(baseFolder_, static_cast<float>(smpte ? smpteToSeconds(timeScale) : timeScale)));
     for (const XmlNode& entry : elementChildren(node))
         readSound(entry, smpte, static_cast<float>(timeScale), *sounds);
     return sounds;

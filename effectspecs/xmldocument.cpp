@@ -33,29 +33,29 @@ std::u16string writeDescrambled(const std::u16string& file, utils::TempFile& cop
 
 } // namespace
 
-XmlNode::XmlNode(IXMLDOMNode* domNode) : node(domNode) {}
+XmlNode::XmlNode(IXMLDOMNode* domNode) : node_(domNode) {}
 
 bool XmlNode::valid() const
 {
-    return node != nullptr;
+    return node_ != nullptr;
 }
 
 bool XmlNode::isEmpty() const
 {
     DOMNodeType type = NODE_INVALID;
-    return !node || (SUCCEEDED(node->get_nodeType(&type)) && type == NODE_COMMENT);
+    return !node_ || (SUCCEEDED(node_->get_nodeType(&type)) && type == NODE_COMMENT);
 }
 
 bool XmlNode::isElement() const
 {
     DOMNodeType type = NODE_INVALID;
-    return node && SUCCEEDED(node->get_nodeType(&type)) && type == NODE_ELEMENT;
+    return node_ && SUCCEEDED(node_->get_nodeType(&type)) && type == NODE_ELEMENT;
 }
 
 std::u16string XmlNode::name() const
 {
     CComBSTR domName;
-    if (!node || FAILED(node->get_nodeName(&domName)))
+    if (!node_ || FAILED(node_->get_nodeName(&domName)))
         return {};
     return domName.str();
 }
@@ -63,7 +63,7 @@ std::u16string XmlNode::name() const
 XmlNode XmlNode::select(const OLECHAR* pattern) const
 {
     CComPtr<IXMLDOMNode> found;
-    if (isEmpty() || FAILED(node->selectSingleNode(CComBSTR(pattern), &found)))
+    if (isEmpty() || FAILED(node_->selectSingleNode(CComBSTR(pattern), &found)))
         return XmlNode();
     return XmlNode(found);
 }
@@ -79,9 +79,9 @@ XmlNode& XmlNode::selectNodes(const OLECHAR* pattern)
 {
     if (isEmpty())
         return *this;
-    list.Release();
-    if (FAILED(node->selectNodes(CComBSTR(pattern), &list)))
-        list.Release();
+    list_.Release();
+    if (FAILED(node_->selectNodes(CComBSTR(pattern), &list_)))
+        list_.Release();
     return *this;
 }
 
@@ -89,22 +89,22 @@ void XmlNode::fetchChildren()
 {
     if (isEmpty())
         return;
-    list.Release();
-    if (FAILED(node->get_childNodes(&list)))
-        list.Release();
+    list_.Release();
+    if (FAILED(node_->get_childNodes(&list_)))
+        list_.Release();
 }
 
 IXMLDOMNodeList* XmlNode::nodeList()
 {
-    if (!list)
+    if (!list_)
         fetchChildren();
-    return list;
+    return list_;
 }
 
 int XmlNode::childCount()
 {
     LONG length = 0;
-    if (isEmpty() || !nodeList() || FAILED(list->get_length(&length)))
+    if (isEmpty() || !nodeList() || FAILED(list_->get_length(&length)))
         return 0;
     return length;
 }
@@ -112,7 +112,7 @@ int XmlNode::childCount()
 XmlNode XmlNode::child(int index)
 {
     CComPtr<IXMLDOMNode> item;
-    if (isEmpty() || !nodeList() || FAILED(list->get_item(index, &item)))
+    if (isEmpty() || !nodeList() || FAILED(list_->get_item(index, &item)))
         return XmlNode();
     return XmlNode(item);
 }
@@ -120,35 +120,35 @@ XmlNode XmlNode::child(int index)
 std::u16string XmlNode::domText() const
 {
     CComBSTR domText;
-    if (FAILED(node->get_text(&domText)))
+    if (FAILED(node_->get_text(&domText)))
         return {};
     return domText.str();
 }
 
 std::u16string XmlNode::text(const OLECHAR* defaultText) const
 {
-    if (!node)
+    if (!node_)
         return defaultText ? defaultText : u"";
     return domText();
 }
 
 std::string XmlNode::textA(const char* defaultText) const
 {
-    if (!node)
+    if (!node_)
         return defaultText ? defaultText : "";
     return narrowUnits(domText());
 }
 
 std::string XmlNode::textA(const OLECHAR* defaultText) const
 {
-    if (node)
+    if (node_)
         return textA();
     return defaultText ? narrowUnits(defaultText).substr(0, kMaxNarrowedDefault) : std::string();
 }
 
 double XmlNode::toDouble(double defaultValue) const
 {
-    return node ? wideToDouble(domText().c_str()) : defaultValue;
+    return node_ ? wideToDouble(domText().c_str()) : defaultValue;
 }
 
 float XmlNode::toFloat(float defaultValue) const
@@ -158,7 +158,7 @@ float XmlNode::toFloat(float defaultValue) const
 
 LONG XmlNode::toLong(LONG defaultValue) const
 {
-    if (!node)
+    if (!node_)
         return defaultValue;
     const std::u16string number = domText();
     if (!number.empty() && number[0] == u'#')
@@ -178,7 +178,7 @@ XmlDocument::XmlDocument(const std::u16string& file, const OLECHAR* rootPath)
 
 bool XmlDocument::load(const std::u16string& file, const OLECHAR* rootPath)
 {
-    document.Release();
+    document_.Release();
     root = XmlNode();
     if (!createDocument())
         return false;
@@ -198,7 +198,7 @@ bool XmlDocument::createDocument()
         !created || FAILED(created->put_async(VARIANT_FALSE)) || FAILED(created->put_validateOnParse(VARIANT_FALSE)) ||
         FAILED(created->put_resolveExternals(VARIANT_FALSE)))
         return false;
-    document = created;
+    document_ = created;
     return true;
 }
 
@@ -209,7 +209,7 @@ bool XmlDocument::loadSource(const std::u16string& source)
     path.vt = VT_BSTR;
     path.bstrVal = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
     VARIANT_BOOL parsed = VARIANT_FALSE;
-    const HRESULT hr = document->load(path, &parsed);
+    const HRESULT hr = document_->load(path, &parsed);
     VariantClear(&path);
     return SUCCEEDED(hr);
 }
@@ -218,7 +218,7 @@ bool XmlDocument::selectRoot(const OLECHAR* path)
 {
     root = XmlNode();
     CComPtr<IXMLDOMNode> found;
-    if (!document || FAILED(document->selectSingleNode(CComBSTR(path ? path : kDefaultRootPath), &found)) || !found)
+    if (!document_ || FAILED(document_->selectSingleNode(CComBSTR(path ? path : kDefaultRootPath), &found)) || !found)
         return false;
     root = XmlNode(found);
     return true;

@@ -75,8 +75,8 @@ private:
     IXMLDOMNodeList* nodeList();
 
     // Released in reverse order: the list, then the node.
-    CComPtr<IXMLDOMNode> node;
-    CComPtr<IXMLDOMNodeList> list;
+    CComPtr<IXMLDOMNode> node_;
+    CComPtr<IXMLDOMNodeList> list_;
 };
 
 // One file loaded for one read. The nodes taken from it may outlive it.
@@ -102,7 +102,7 @@ private:
     bool loadSource(const std::u16string& source);
 
     // Released before root.
-    CComPtr<IXMLDOMDocument> document;
+    CComPtr<IXMLDOMDocument> document_;
 };
 
 // The number at the start of the text, converted to the C runtime's multibyte code

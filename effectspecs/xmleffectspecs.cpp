@@ -32,10 +32,26 @@ struct EffectType {
 };
 
 const EffectType kEffectTypes[] = {
-    {0, {"Flash"}},      {1, {"MChrome"}},        {2, {"Posterize"}},    {3, {"Gray", "Grey"}}, {4, {"OldMovie"}},
-    {5, {"PhotoFrame"}}, {6, {"Zoom"}},           {7, {"XOR"}},          {8, {"Cinema"}},       {9, {"Fire"}},
-    {10, {"Enrich"}},    {11, {"Acid", "Acid0"}}, {12, {"Acid1"}},       {13, {"Acid2"}},       {14, {"Fragment"}},
-    {15, {"Grainy"}},    {16, {"GrainyGray"}},    {17, {"Deinterlace"}}, {18, {"Desaturate"}},  {19, {"MoreContrast"}},
+    {hostfx::kFlashEffect, {"Flash"}},
+    {hostfx::kMChromeEffect, {"MChrome"}},
+    {hostfx::kPosterizeEffect, {"Posterize"}},
+    {hostfx::kGrayEffect, {"Gray", "Grey"}},
+    {hostfx::kOldMovieEffect, {"OldMovie"}},
+    {hostfx::kPhotoFrameEffect, {"PhotoFrame"}},
+    {hostfx::kZoomEffect, {"Zoom"}},
+    {hostfx::kXorEffect, {"XOR"}},
+    {hostfx::kCinemaEffect, {"Cinema"}},
+    {hostfx::kFireEffect, {"Fire"}},
+    {hostfx::kEnrichEffect, {"Enrich"}},
+    {hostfx::kAcidEffect, {"Acid", "Acid0"}},
+    {hostfx::kAcid1Effect, {"Acid1"}},
+    {hostfx::kAcid2Effect, {"Acid2"}},
+    {hostfx::kFragmentEffect, {"Fragment"}},
+    {hostfx::kGrainyEffect, {"Grainy"}},
+    {hostfx::kGrainyGrayEffect, {"GrainyGray"}},
+    {hostfx::kDeinterlaceEffect, {"Deinterlace"}},
+    {hostfx::kDesaturateEffect, {"Desaturate"}},
+    {hostfx::kMoreContrastEffect, {"MoreContrast"}},
 };
 
 // The colour names of HTML 4 as 0xRRGGBB.
@@ -67,7 +83,7 @@ std::string namedEffectName(REFCLSID clsid)
 }
 
 XMLEffectSpecs::XMLEffectSpecs(std::u16string folder, bool captions)
-    : baseFolder(std::move(folder)), debugCaptions(captions)
+    : baseFolder_(std::move(folder)), debugCaptions_(captions)
 {
     addPreset({"Tesk"}, animationPreset(MPEffectParam::TimedEffect));
     addPreset({"TeskTrans"}, animationPreset(MPEffectParam::TimedTransition));
@@ -89,7 +105,7 @@ XMLEffectSpecs::XMLEffectSpecs(std::u16string folder, bool captions)
     }
 
     for (const EffectType& type : kEffectTypes)
-        addPreset(type.names, makeEffectTypeParam(type.number));
+        addPreset(type.names, makeMultiEffect(type.number));
 
     addNamedConstants();
 }
@@ -99,13 +115,13 @@ XMLEffectSpecs::~XMLEffectSpecs() = default;
 void XMLEffectSpecs::addPreset(std::initializer_list<const char*> names, const boost::shared_ptr<MPEffectParam>& preset)
 {
     for (const char* name : names)
-        effectCatalogue[widenBytes(name)] = preset;
+        effectCatalogue_[widenBytes(name)] = preset;
 }
 
 boost::shared_ptr<MPEffectParam> XMLEffectSpecs::animationPreset(int kind) const
 {
     boost::shared_ptr<MPEffectParam> preset = boost::make_shared<MPEffectParam>(CLSID_AnimationPlayer, kind);
-    preset->setString(narrowUnits(hostfx::kTeskPath), baseFolder);
+    preset->setString(narrowUnits(hostfx::kTeskPath), baseFolder_);
     preset->setLong(narrowUnits(hostfx::kUseDxtDuration), 1);
     return preset;
 }
@@ -113,18 +129,18 @@ boost::shared_ptr<MPEffectParam> XMLEffectSpecs::animationPreset(int kind) const
 void XMLEffectSpecs::addNamedConstants()
 {
     for (const auto& [name, value] : kColours)
-        namedConstants.emplace(name, value);
+        namedConstants_.emplace(name, value);
     // emplace keeps an earlier entry: "Gray" stays the colour, "Grey" is the
     // effect type.
     for (const EffectType& type : kEffectTypes)
         for (const char* name : type.names)
-            namedConstants.emplace(name, type.number);
+            namedConstants_.emplace(name, type.number);
 }
 
 boost::shared_ptr<MPEffectParam> XMLEffectSpecs::lookup(const std::u16string& name) const
 {
-    auto found = effectCatalogue.find(name);
-    if (found == effectCatalogue.end())
+    auto found = effectCatalogue_.find(name);
+    if (found == effectCatalogue_.end())
         return {};
     return boost::make_shared<MPEffectParam>(*found->second);
 }
@@ -132,14 +148,8 @@ boost::shared_ptr<MPEffectParam> XMLEffectSpecs::lookup(const std::u16string& na
 std::vector<std::u16string> XMLEffectSpecs::catalogueNames() const
 {
     std::vector<std::u16string> names;
-    for (const auto& entry : effectCatalogue)
+    for (const auto& entry : effectCatalogue_)
         names.push_back(entry.first);
     return names;
 }
 
-boost::shared_ptr<MPEffectParam> makeEffectTypeParam(int number)
-{
-    boost::shared_ptr<MPEffectParam> param = boost::make_shared<MPEffectParam>(CLSID_MultiEffect);
-    param->setLong(narrowUnits(hostfx::kEffectType), number);
-    return param;
-}

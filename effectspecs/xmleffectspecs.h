@@ -91,14 +91,11 @@ private:
     std::optional<KeyframeValue> readValue(const XmlNode& valueNode, const ParamType& type) const;
     void readSound(const XmlNode& entry, bool smpte, float timeScale, SoundFX& sounds) const;
 
-    EffectCatalogue effectCatalogue;
-    NamedConstants namedConstants;
-    std::u16string baseFolder;
-    bool debugCaptions;
+    EffectCatalogue effectCatalogue_;
+    NamedConstants namedConstants_;
+    std::u16string baseFolder_;
+    bool debugCaptions_;
 };
-
-// A preset of the multi-purpose picture effect doing the effect of the number.
-boost::shared_ptr<MPEffectParam> makeEffectTypeParam(int number);
 
 // The type a parameter value text reads as when its element names none: one of
 // u"long", u"double" and u"text". Only an unsigned decimal number, a '#' and

@@ -26,7 +26,7 @@ constexpr double kSameTime = 1e-6;
 
 double seconds(REFERENCE_TIME time)
 {
-    return static_cast<double>(time) / 1e7;
+    return static_cast<double>(time) / kTicksPerSecond;
 }
 
 // The first value of the property as written; empty when the node lacks it.

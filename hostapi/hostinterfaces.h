@@ -13,6 +13,11 @@
 #include "platform/unknown.h"
 
 #include <cstdint>
+#include <utility>
+
+// A time range or a (time, value) sample, as the data processors hand them out
+// and the engine keeps them.
+using FloatPair = std::pair<float, float>;
 
 // ---------------------------------------------------------------------------
 // Records and enumerations of the type library.

@@ -13,22 +13,15 @@
 
 #include "hostapi/hostinterfaces.h"
 #include "platform/comptr.h"
+#include "utils/errors.h"
 
 #include <boost/shared_ptr.hpp>
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-using FloatPair = std::pair<float, float>;
-
 constexpr int kMaxHostListLength = 1 << 20;
-
-class HostObjectMissing : public std::runtime_error {
-public:
-    explicit HostObjectMissing(const char* what) : std::runtime_error(what) {}
-};
 
 // Hands an object back to the host; the deleter of every wrapper.
 void releaseHostObject(HostObject* object);
@@ -51,7 +44,7 @@ public:
     }
     Host* raw() const { return object_.get(); }
 
-protected:
+private:
     boost::shared_ptr<Host> object_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/classfactory.h"
 
+#include "platform/comboundary.h"
+
 #include <utility>
 
 ClassFactory::ClassFactory(ClassCreator creator) : creator_(std::move(creator)) {}
@@ -11,7 +13,7 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** object
     *object = nullptr;
     if (outer && riid != IID_IUnknown)
         return CLASS_E_NOAGGREGATION;
-    return creator_(outer, riid, object);
+    return atComBoundary([&] { return creator_(outer, riid, object); });
 }
 
 HRESULT ClassFactory::LockServer(BOOL lock)

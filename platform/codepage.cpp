@@ -35,16 +35,16 @@ int fail(DWORD error)
 // One iconv conversion; undecodable input is the caller's to step over.
 class Converter {
 public:
-    Converter(const std::string& to, const std::string& from) : descriptor(iconv_open(to.c_str(), from.c_str())) {}
+    Converter(const std::string& to, const std::string& from) : descriptor_(iconv_open(to.c_str(), from.c_str())) {}
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
     ~Converter()
     {
         if (valid())
-            iconv_close(descriptor);
+            iconv_close(descriptor_);
     }
 
-    bool valid() const { return descriptor != reinterpret_cast<iconv_t>(-1); }
+    bool valid() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
 
     // Converts until the input ends or cannot be converted; returns 0 or the errno.
     int convert(const char*& input, size_t& left, std::string& output)
@@ -54,7 +54,7 @@ public:
             char* in = const_cast<char*>(input);
             char* out = chunk;
             size_t room = sizeof chunk;
-            const size_t result = iconv(descriptor, &in, &left, &out, &room);
+            const size_t result = iconv(descriptor_, &in, &left, &out, &room);
             const int error = errno;
             output.append(chunk, static_cast<size_t>(out - chunk));
             input = in;
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    iconv_t descriptor;
+    iconv_t descriptor_;
 };
 
 std::string iconvName(UINT page)

@@ -16,6 +16,11 @@ inline constexpr CLSID CLSID_PropertySetter{0xADF95821, 0xDED7, 0x11D2, {0xAC, 0
 inline constexpr CLSID CLSID_ColorSource{0x0CFDD070, 0x581A, 0x11D2, {0x9E, 0xE6, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 inline constexpr CLSID CLSID_AudMixer{0x036A9790, 0xC153, 0x11D2, {0x9E, 0xF7, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 
+// 100-nanosecond units in one second.
+constexpr REFERENCE_TIME kTicksPerSecond = 10000000;
+// The priority that puts an inserted track or effect after those already there.
+constexpr LONG kAppend = -1;
+
 enum TIMELINE_MAJOR_TYPE : int32_t {
     TIMELINE_MAJOR_TYPE_COMPOSITE = 1,
     TIMELINE_MAJOR_TYPE_TRACK = 2,

@@ -146,65 +146,65 @@ class HandleTable {
 public:
     HANDLE addFile(int fd)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         const uintptr_t handle = newHandle();
-        files[handle] = fd;
+        files_[handle] = fd;
         return reinterpret_cast<HANDLE>(handle);
     }
 
     // The descriptor, or -1 for a handle that is no open file.
     int file(HANDLE handle)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto found = files.find(reinterpret_cast<uintptr_t>(handle));
-        return found == files.end() ? -1 : found->second;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = files_.find(reinterpret_cast<uintptr_t>(handle));
+        return found == files_.end() ? -1 : found->second;
     }
 
     int takeFile(HANDLE handle)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto found = files.find(reinterpret_cast<uintptr_t>(handle));
-        if (found == files.end())
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = files_.find(reinterpret_cast<uintptr_t>(handle));
+        if (found == files_.end())
             return -1;
         const int fd = found->second;
-        files.erase(found);
+        files_.erase(found);
         return fd;
     }
 
     HANDLE addSearch(std::unique_ptr<Search> search)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         const uintptr_t handle = newHandle();
-        searches[handle] = std::move(search);
+        searches_[handle] = std::move(search);
         return reinterpret_cast<HANDLE>(handle);
     }
 
     Search* search(HANDLE handle)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto found = searches.find(reinterpret_cast<uintptr_t>(handle));
-        return found == searches.end() ? nullptr : found->second.get();
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = searches_.find(reinterpret_cast<uintptr_t>(handle));
+        return found == searches_.end() ? nullptr : found->second.get();
     }
 
     std::unique_ptr<Search> takeSearch(HANDLE handle)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto found = searches.find(reinterpret_cast<uintptr_t>(handle));
-        if (found == searches.end())
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = searches_.find(reinterpret_cast<uintptr_t>(handle));
+        if (found == searches_.end())
             return nullptr;
         std::unique_ptr<Search> search = std::move(found->second);
-        searches.erase(found);
+        searches_.erase(found);
         return search;
     }
 
 private:
     // Multiples of four, as the original's handles are; never null or -1.
-    uintptr_t newHandle() { return lastHandle += 4; }
+    uintptr_t newHandle() { return lastHandle_ += 4; }
 
-    std::mutex mutex;
-    std::unordered_map<uintptr_t, int> files;
-    std::unordered_map<uintptr_t, std::unique_ptr<Search>> searches;
-    uintptr_t lastHandle = 0;
+    std::mutex mutex_;
+    std::unordered_map<uintptr_t, int> files_;
+    std::unordered_map<uintptr_t, std::unique_ptr<Search>> searches_;
+    uintptr_t lastHandle_ = 0;
 };
 
 // Never destroyed: handles may be closed by static destructors of any order.
@@ -225,27 +225,27 @@ public:
             closeDescriptor(fd);
             return;
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        held[id] = fd;
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_[id] = fd;
     }
 
     void release(const FileId& id)
     {
         int fd = -1;
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            auto found = held.find(id);
-            if (found == held.end())
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto found = held_.find(id);
+            if (found == held_.end())
                 return;
             fd = found->second;
-            held.erase(found);
+            held_.erase(found);
         }
         closeDescriptor(fd);
     }
 
 private:
-    std::mutex mutex;
-    std::map<FileId, int> held;
+    std::mutex mutex_;
+    std::map<FileId, int> held_;
 };
 
 Reservations& reservations()

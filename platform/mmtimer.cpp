@@ -53,9 +53,9 @@ private:
     UINT freeId();
     static void stop(Entry& entry);
 
-    std::mutex mutex;
-    std::map<UINT, Entry> timers;
-    UINT lastId = 0;
+    std::mutex mutex_;
+    std::map<UINT, Entry> timers_;
+    UINT lastId_ = 0;
 };
 
 TimerTable& timerTable()
@@ -96,8 +96,8 @@ TimerTable::~TimerTable()
 {
     std::map<UINT, Entry> remaining;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        remaining.swap(timers);
+        std::lock_guard<std::mutex> lock(mutex_);
+        remaining.swap(timers_);
     }
     for (auto& timer : remaining)
         stop(timer.second);
@@ -106,9 +106,9 @@ TimerTable::~TimerTable()
 UINT TimerTable::freeId()
 {
     do
-        ++lastId;
-    while (lastId == 0 || timers.count(lastId) != 0);
-    return lastId;
+        ++lastId_;
+    while (lastId_ == 0 || timers_.count(lastId_) != 0);
+    return lastId_;
 }
 
 MMRESULT TimerTable::start(UINT delay, LPTIMECALLBACK callback, DWORD_PTR user, bool periodic)
@@ -116,14 +116,16 @@ MMRESULT TimerTable::start(UINT delay, LPTIMECALLBACK callback, DWORD_PTR user, 
     const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delay);
     try {
         auto state = std::make_shared<TimerState>(delay, callback, user, periodic);
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         state->id = freeId();
-        Entry& entry = timers[state->id];
+        Entry& entry = timers_[state->id];
         entry.state = state;
         try {
             entry.thread = std::thread(runTimer, state, due);
-        } catch (const std::system_error&) {
-            timers.erase(state->id);
+        } catch (...) {
+            // Out of threads or of memory: the table keeps no timer that has
+            // no thread to stop.
+            timers_.erase(state->id);
             return 0;
         }
         return state->id;
@@ -136,12 +138,12 @@ MMRESULT TimerTable::kill(UINT id)
 {
     Entry entry;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto found = timers.find(id);
-        if (found == timers.end())
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = timers_.find(id);
+        if (found == timers_.end())
             return MMSYSERR_INVALPARAM;
         entry = std::move(found->second);
-        timers.erase(found);
+        timers_.erase(found);
     }
     stop(entry);
     return TIMERR_NOERROR;
@@ -149,13 +151,13 @@ MMRESULT TimerTable::kill(UINT id)
 
 void TimerTable::forget(const TimerState& state)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    auto found = timers.find(state.id);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = timers_.find(state.id);
     // The id may already belong to a newer timer if this one was killed meanwhile.
-    if (found == timers.end() || found->second.state.get() != &state)
+    if (found == timers_.end() || found->second.state.get() != &state)
         return;
     found->second.thread.detach();
-    timers.erase(found);
+    timers_.erase(found);
 }
 
 void TimerTable::stop(Entry& entry)

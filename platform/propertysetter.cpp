@@ -58,7 +58,7 @@ class PropertySetter final : public ComObject<PropertySetter, IPropertySetter> {
 public:
     HRESULT AddProp(DEXTER_PARAM param, DEXTER_VALUE* values) override
     {
-        if (HRESULT hr = injectedTimelineFailure("AddProp", 0))
+        if (HRESULT hr = injectedTimelineFailure("AddProp", 0); FAILED(hr))
             return hr;
         if (!param.Name || (param.nValues > 0 && !values))
             return E_POINTER;
@@ -70,7 +70,7 @@ public:
         property.values.reserve(static_cast<size_t>(param.nValues));
         for (LONG i = 0; i < param.nValues; ++i) {
             property.values.emplace_back();
-            if (HRESULT hr = copyValue(property.values.back(), values[i]))
+            if (HRESULT hr = copyValue(property.values.back(), values[i]); FAILED(hr))
                 return hr;
         }
         properties_.push_back(std::move(property));
@@ -84,7 +84,7 @@ public:
         *count = 0;
         *params = nullptr;
         *values = nullptr;
-        if (HRESULT hr = injectedTimelineFailure("GetProps", 0))
+        if (HRESULT hr = injectedTimelineFailure("GetProps", 0); FAILED(hr))
             return hr;
         if (properties_.empty())
             return S_OK;
@@ -114,7 +114,7 @@ public:
 
     HRESULT FreeProps(LONG count, DEXTER_PARAM* params, DEXTER_VALUE* values) override
     {
-        if (HRESULT hr = injectedTimelineFailure("FreeProps", 0))
+        if (HRESULT hr = injectedTimelineFailure("FreeProps", 0); FAILED(hr))
             return hr;
         freeProps(count, params, values);
         return S_OK;
@@ -122,7 +122,7 @@ public:
 
     HRESULT ClearProps() override
     {
-        if (HRESULT hr = injectedTimelineFailure("ClearProps", 0))
+        if (HRESULT hr = injectedTimelineFailure("ClearProps", 0); FAILED(hr))
             return hr;
         properties_.clear();
         return S_OK;
@@ -141,7 +141,7 @@ private:
         if (!param.Name)
             return E_OUTOFMEMORY;
         for (size_t i = 0; i < property.values.size(); ++i)
-            if (HRESULT hr = copyValue(values[i], property.values[i]))
+            if (HRESULT hr = copyValue(values[i], property.values[i]); FAILED(hr))
                 return hr;
         return S_OK;
     }
@@ -157,7 +157,7 @@ HRESULT createPropertySetter(IUnknown* outer, REFIID riid, void** object)
         return E_POINTER;
     *object = nullptr;
     applyTimelineFailuresFromEnvironment();
-    if (HRESULT hr = injectedTimelineFailure("CoCreateInstance:PropertySetter", 0))
+    if (HRESULT hr = injectedTimelineFailure("CoCreateInstance:PropertySetter", 0); FAILED(hr))
         return hr;
     return createComObject<PropertySetter>(outer, riid, object);
 }

@@ -3,24 +3,25 @@
 // program refers to them, so none needs a pluginServer().
 #include "platform/serverexports.h"
 
+#include "platform/comboundary.h"
 #include "platform/servermodule.h"
 
 KX_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
 {
-    return pluginServer().getClassObject(clsid, riid, object);
+    return atComBoundary([&] { return pluginServer().getClassObject(clsid, riid, object); });
 }
 
 KX_SERVER_EXPORT HRESULT DllCanUnloadNow()
 {
-    return pluginServer().canUnloadNow();
+    return atComBoundary([] { return pluginServer().canUnloadNow(); });
 }
 
 KX_SERVER_EXPORT HRESULT DllRegisterServer()
 {
-    return pluginServer().registerServer(true);
+    return atComBoundary([] { return pluginServer().registerServer(true); });
 }
 
 KX_SERVER_EXPORT HRESULT DllUnregisterServer()
 {
-    return pluginServer().unregisterServer(true);
+    return atComBoundary([] { return pluginServer().unregisterServer(true); });
 }

@@ -36,7 +36,6 @@ const IID& moduleNodeIid()
 
 constexpr double kDefaultFps = 15.0;
 constexpr int kDefaultBuffering = 30;
-constexpr double kTicksPerSecond = 1e7;
 
 bool isNodeType(TIMELINE_MAJOR_TYPE type)
 {
@@ -131,14 +130,14 @@ public:
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (HRESULT hr = clearOut(object))
+        if (HRESULT hr = clearOut(object); FAILED(hr))
             return hr;
         if (riid == moduleNodeIid()) {
             *object = this;
             AddRef();
             return S_OK;
         }
-        if (HRESULT hr = injected("QueryInterface"))
+        if (HRESULT hr = injected("QueryInterface"); FAILED(hr))
             return hr;
         *object = interfaceFor(riid);
         if (!*object)
@@ -167,13 +166,13 @@ public:
     }
     HRESULT SetStartStop(REFERENCE_TIME start, REFERENCE_TIME stop) override
     {
-        if (HRESULT hr = injected("SetStartStop"))
+        if (HRESULT hr = injected("SetStartStop"); FAILED(hr))
             return hr;
         return setSpan(start, stop);
     }
     HRESULT SetStartStop2(REFTIME start, REFTIME stop) override
     {
-        if (HRESULT hr = injected("SetStartStop2"))
+        if (HRESULT hr = injected("SetStartStop2"); FAILED(hr))
             return hr;
         REFERENCE_TIME startTicks = 0;
         REFERENCE_TIME stopTicks = 0;
@@ -186,7 +185,7 @@ public:
     HRESULT SetSubObjectGUID(GUID clsid) override { return store("SetSubObjectGUID", subObject_, clsid); }
     HRESULT SetSubObjectGUIDB(BSTR clsidText) override
     {
-        if (HRESULT hr = injected("SetSubObjectGUIDB"))
+        if (HRESULT hr = injected("SetSubObjectGUIDB"); FAILED(hr))
             return hr;
         GUID parsed{};
         HRESULT hr = CLSIDFromString(clsidText, &parsed);
@@ -199,9 +198,9 @@ public:
     HRESULT SetUserID(LONG id) override { return store("SetUserID", userId_, id); }
     HRESULT GetPropertySetter(IPropertySetter** setter) override
     {
-        if (HRESULT hr = clearOut(setter))
+        if (HRESULT hr = clearOut(setter); FAILED(hr))
             return hr;
-        if (HRESULT hr = injected("GetPropertySetter"))
+        if (HRESULT hr = injected("GetPropertySetter"); FAILED(hr))
             return hr;
         if (!setter_)
             return S_FALSE;
@@ -215,7 +214,7 @@ public:
     // IAMTimelineGroup
     HRESULT SetMediaType(AM_MEDIA_TYPE* type) override
     {
-        if (HRESULT hr = injected("SetMediaType"))
+        if (HRESULT hr = injected("SetMediaType"); FAILED(hr))
             return hr;
         if (!type)
             return E_POINTER;
@@ -229,13 +228,13 @@ public:
     }
     HRESULT GetMediaType(AM_MEDIA_TYPE* type) override
     {
-        if (HRESULT hr = injected("GetMediaType"))
+        if (HRESULT hr = injected("GetMediaType"); FAILED(hr))
             return hr;
         return CopyMediaType(type, &group_->mediaType);
     }
     HRESULT SetOutputFPS(double fps) override
     {
-        if (HRESULT hr = injected("SetOutputFPS"))
+        if (HRESULT hr = injected("SetOutputFPS"); FAILED(hr))
             return hr;
         if (!isValidFps(fps))
             return E_INVALIDARG;
@@ -247,7 +246,7 @@ public:
     HRESULT GetPreviewMode(BOOL* preview) override { return readBack("GetPreviewMode", preview, group_->preview); }
     HRESULT SetOutputBuffering(int frames) override
     {
-        if (HRESULT hr = injected("SetOutputBuffering"))
+        if (HRESULT hr = injected("SetOutputBuffering"); FAILED(hr))
             return hr;
         if (frames < 0)
             return E_INVALIDARG;
@@ -262,10 +261,10 @@ public:
     // IAMTimelineComp
     HRESULT VTrackInsBefore(IAMTimelineObj* layer, LONG priority) override
     {
-        if (HRESULT hr = injected("VTrackInsBefore"))
+        if (HRESULT hr = injected("VTrackInsBefore"); FAILED(hr))
             return hr;
         TimelineNode* node = nullptr;
-        if (HRESULT hr = acceptChild(layer, node))
+        if (HRESULT hr = acceptChild(layer, node); FAILED(hr))
             return hr;
         bool isLayer = node->type_ == TIMELINE_MAJOR_TYPE_COMPOSITE || node->type_ == TIMELINE_MAJOR_TYPE_TRACK;
         if (!isLayer || holdsOrIs(node) || priority < -1)
@@ -276,9 +275,9 @@ public:
     HRESULT VTrackGetCount(LONG* count) override { return countOf("VTrackGetCount", layers_, count); }
     HRESULT GetNextVTrack(IAMTimelineObj* current, IAMTimelineObj** next) override
     {
-        if (HRESULT hr = clearOut(next))
+        if (HRESULT hr = clearOut(next); FAILED(hr))
             return hr;
-        if (HRESULT hr = injected("GetNextVTrack"))
+        if (HRESULT hr = injected("GetNextVTrack"); FAILED(hr))
             return hr;
         size_t position = 0;
         if (current) {
@@ -293,7 +292,7 @@ public:
     }
     HRESULT GetCountOfType(LONG* count, LONG* countWithComps, TIMELINE_MAJOR_TYPE type) override
     {
-        if (HRESULT hr = injected("GetCountOfType"))
+        if (HRESULT hr = injected("GetCountOfType"); FAILED(hr))
             return hr;
         if (!count || !countWithComps)
             return E_POINTER;
@@ -309,9 +308,9 @@ public:
     }
     HRESULT GetRecursiveLayerOfType(IAMTimelineObj** layer, LONG index, TIMELINE_MAJOR_TYPE type) override
     {
-        if (HRESULT hr = clearOut(layer))
+        if (HRESULT hr = clearOut(layer); FAILED(hr))
             return hr;
-        if (HRESULT hr = injected("GetRecursiveLayerOfType"))
+        if (HRESULT hr = injected("GetRecursiveLayerOfType"); FAILED(hr))
             return hr;
         TimelineNode* found = nullptr;
         LONG seen = 0;
@@ -337,23 +336,23 @@ public:
     // IAMTimelineSrc
     HRESULT SetMediaName(BSTR name) override
     {
-        if (HRESULT hr = injected("SetMediaName"))
+        if (HRESULT hr = injected("SetMediaName"); FAILED(hr))
             return hr;
         mediaName_.assign(name ? name : u"", wideLength(name));
         return S_OK;
     }
     HRESULT GetMediaName(BSTR* name) override
     {
-        if (HRESULT hr = clearOut(name))
+        if (HRESULT hr = clearOut(name); FAILED(hr))
             return hr;
-        if (HRESULT hr = injected("GetMediaName"))
+        if (HRESULT hr = injected("GetMediaName"); FAILED(hr))
             return hr;
         *name = SysAllocStringLen(mediaName_.data(), static_cast<UINT>(mediaName_.size()));
         return *name ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT SetMediaTimes(REFERENCE_TIME start, REFERENCE_TIME stop) override
     {
-        if (HRESULT hr = injected("SetMediaTimes"))
+        if (HRESULT hr = injected("SetMediaTimes"); FAILED(hr))
             return hr;
         mediaStart_ = start;
         mediaStop_ = stop;
@@ -367,10 +366,10 @@ public:
     // IAMTimelineEffectable
     HRESULT EffectInsBefore(IAMTimelineObj* effect, LONG priority) override
     {
-        if (HRESULT hr = injected("EffectInsBefore"))
+        if (HRESULT hr = injected("EffectInsBefore"); FAILED(hr))
             return hr;
         TimelineNode* node = nullptr;
-        if (HRESULT hr = acceptChild(effect, node))
+        if (HRESULT hr = acceptChild(effect, node); FAILED(hr))
             return hr;
         if (node->type_ != TIMELINE_MAJOR_TYPE_EFFECT || priority < -1)
             return E_INVALIDARG;
@@ -385,7 +384,7 @@ public:
     }
     HRESULT GetEffectPriority(LONG* priority, LONG index) override
     {
-        if (HRESULT hr = injected("GetEffectPriority"))
+        if (HRESULT hr = injected("GetEffectPriority"); FAILED(hr))
             return hr;
         if (!priority)
             return E_POINTER;
@@ -417,7 +416,7 @@ private:
     template <class T>
     HRESULT readBack(const char* method, T* out, const T& value) const
     {
-        if (HRESULT hr = injected(method))
+        if (HRESULT hr = injected(method); FAILED(hr))
             return hr;
         if (!out)
             return E_POINTER;
@@ -427,7 +426,7 @@ private:
     template <class T>
     HRESULT readBack(const char* method, T* first, T* second, const T& firstValue, const T& secondValue) const
     {
-        if (HRESULT hr = injected(method))
+        if (HRESULT hr = injected(method); FAILED(hr))
             return hr;
         if (!first || !second)
             return E_POINTER;
@@ -438,7 +437,7 @@ private:
     template <class T>
     HRESULT store(const char* method, T& field, const T& value)
     {
-        if (HRESULT hr = injected(method))
+        if (HRESULT hr = injected(method); FAILED(hr))
             return hr;
         field = value;
         return S_OK;
@@ -520,10 +519,10 @@ private:
     }
     HRESULT appendChild(const char* method, NodeList& list, IAMTimelineObj* child, TIMELINE_MAJOR_TYPE type)
     {
-        if (HRESULT hr = injected(method))
+        if (HRESULT hr = injected(method); FAILED(hr))
             return hr;
         TimelineNode* node = nullptr;
-        if (HRESULT hr = acceptChild(child, node))
+        if (HRESULT hr = acceptChild(child, node); FAILED(hr))
             return hr;
         if (node->type_ != type)
             return E_INVALIDARG;
@@ -563,9 +562,9 @@ private:
     }
     HRESULT childAt(const char* method, const NodeList& list, LONG index, IAMTimelineObj** out) const
     {
-        if (HRESULT hr = clearOut(out))
+        if (HRESULT hr = clearOut(out); FAILED(hr))
             return hr;
-        if (HRESULT hr = injected(method))
+        if (HRESULT hr = injected(method); FAILED(hr))
             return hr;
         if (index < 0 || static_cast<size_t>(index) >= list.size())
             return E_INVALIDARG;
@@ -624,11 +623,11 @@ public:
 
     HRESULT CreateEmptyNode(IAMTimelineObj** node, TIMELINE_MAJOR_TYPE type) override
     {
-        if (HRESULT hr = clearOut(node))
+        if (HRESULT hr = clearOut(node); FAILED(hr))
             return hr;
         if (!isNodeType(type))
             return E_INVALIDARG;
-        if (HRESULT hr = injectedTimelineFailure("CreateEmptyNode", type))
+        if (HRESULT hr = injectedTimelineFailure("CreateEmptyNode", type); FAILED(hr))
             return hr;
         NodeRef created(new TimelineNode(type));
         *node = created->obj();
@@ -637,7 +636,7 @@ public:
     }
     HRESULT AddGroup(IAMTimelineObj* group) override
     {
-        if (HRESULT hr = injectedTimelineFailure("AddGroup", 0))
+        if (HRESULT hr = injectedTimelineFailure("AddGroup", 0); FAILED(hr))
             return hr;
         if (!group)
             return E_POINTER;
@@ -650,7 +649,7 @@ public:
     }
     HRESULT GetGroupCount(LONG* count) override
     {
-        if (HRESULT hr = injectedTimelineFailure("GetGroupCount", 0))
+        if (HRESULT hr = injectedTimelineFailure("GetGroupCount", 0); FAILED(hr))
             return hr;
         if (!count)
             return E_POINTER;
@@ -659,9 +658,9 @@ public:
     }
     HRESULT GetGroup(IAMTimelineObj** group, LONG index) override
     {
-        if (HRESULT hr = clearOut(group))
+        if (HRESULT hr = clearOut(group); FAILED(hr))
             return hr;
-        if (HRESULT hr = injectedTimelineFailure("GetGroup", 0))
+        if (HRESULT hr = injectedTimelineFailure("GetGroup", 0); FAILED(hr))
             return hr;
         if (index < 0 || static_cast<size_t>(index) >= groups_.size())
             return E_INVALIDARG;
@@ -671,7 +670,7 @@ public:
     }
     HRESULT SetDefaultFPS(double fps) override
     {
-        if (HRESULT hr = injectedTimelineFailure("SetDefaultFPS", 0))
+        if (HRESULT hr = injectedTimelineFailure("SetDefaultFPS", 0); FAILED(hr))
             return hr;
         if (!isValidFps(fps))
             return E_INVALIDARG;
@@ -680,7 +679,7 @@ public:
     }
     HRESULT GetDefaultFPS(double* fps) override
     {
-        if (HRESULT hr = injectedTimelineFailure("GetDefaultFPS", 0))
+        if (HRESULT hr = injectedTimelineFailure("GetDefaultFPS", 0); FAILED(hr))
             return hr;
         if (!fps)
             return E_POINTER;
@@ -697,10 +696,10 @@ private:
 
 HRESULT createTimeline(IUnknown* outer, REFIID riid, void** object)
 {
-    if (HRESULT hr = clearOut(object))
+    if (HRESULT hr = clearOut(object); FAILED(hr))
         return hr;
     applyTimelineFailuresFromEnvironment();
-    if (HRESULT hr = injectedTimelineFailure("CoCreateInstance:AMTimeline", 0))
+    if (HRESULT hr = injectedTimelineFailure("CoCreateInstance:AMTimeline", 0); FAILED(hr))
         return hr;
     return createComObject<Timeline>(outer, riid, object);
 }

@@ -356,8 +356,8 @@ std::string numberText(float value)
 std::string secondsText(REFERENCE_TIME time)
 {
     uint64_t magnitude = time < 0 ? 0 - static_cast<uint64_t>(time) : static_cast<uint64_t>(time);
-    std::string text = (time < 0 ? "-" : "") + std::to_string(magnitude / 10000000);
-    uint64_t fraction = magnitude % 10000000;
+    std::string text = (time < 0 ? "-" : "") + std::to_string(magnitude / kTicksPerSecond);
+    uint64_t fraction = magnitude % kTicksPerSecond;
     if (fraction == 0)
         return text;
     char digits[16];

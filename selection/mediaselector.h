@@ -6,14 +6,14 @@ namespace constr {
 class MediaSelector {
 public:
     // In [0, 1]; 0 keeps the user's order.
-    void setShuffle(float amount) { shuffle = amount; }
-    float shuffleAmount() const { return shuffle; }
+    void setShuffle(float amount) { shuffle_ = amount; }
+    float shuffleAmount() const { return shuffle_; }
     // Treat every slot as a picture slot; nothing sets it.
-    bool allSlotsFlag() const { return allSlots; }
+    bool allSlotsFlag() const { return allSlots_; }
 
 private:
-    float shuffle = 0.0f;
-    bool allSlots = false;
+    float shuffle_ = 0.0f;
+    bool allSlots_ = false;
 };
 
 } // namespace constr

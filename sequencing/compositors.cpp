@@ -92,47 +92,46 @@ void Compositor::clearTemplates()
     templates.clear();
 }
 
-void Compositor::appendEffect(EffectParamList& effects, std::vector<FloatPair>& ranges, std::vector<int>& clips,
-                              boost::shared_ptr<destl::EffectParam> effect, float start, float end, int clip)
+void Compositor::appendEffect(WorkLists& lists, boost::shared_ptr<destl::EffectParam> effect, float start, float end,
+                              int clip)
 {
-    effects.push_back(std::move(effect));
-    ranges.emplace_back(start, end);
-    clips.push_back(clip);
+    lists.placedEffects.push_back({std::move(effect), FloatPair(start, end), clip});
 }
 
 // ---------------------------------------------------------------------------
 
-void FlatComp::compose(IKXAppInfo*, const std::vector<TimeSlot>& cutSegments, const std::vector<TimeSlot>&,
-                       EffectParamList& effects, std::vector<FloatPair>& ranges, std::vector<int>& clips)
+void FlatComp::compose(IKXAppInfo*, WorkLists& lists)
 {
+    const std::vector<TimeSlot>& cutSegments = lists.cutSegments;
     if (templates.empty())
         return;
     for (size_t d = 0; d < cutSegments.size(); ++d) {
         const boost::shared_ptr<destl::EffectParam>& effect = templates[d % templates.size()];
         if (effect)
-            appendEffect(effects, ranges, clips, effect, cutSegments[d].start, cutSegments[d].end, static_cast<int>(d));
+            appendEffect(lists, effect, cutSegments[d].start, cutSegments[d].end, static_cast<int>(d));
     }
 }
 
 // ---------------------------------------------------------------------------
 
-void GlobalComp::compose(IKXAppInfo*, const std::vector<TimeSlot>& cutSegments, const std::vector<TimeSlot>&,
-                         EffectParamList& effects, std::vector<FloatPair>& ranges, std::vector<int>& clips)
+void GlobalComp::compose(IKXAppInfo*, WorkLists& lists)
 {
+    const std::vector<TimeSlot>& cutSegments = lists.cutSegments;
     if (cutSegments.empty())
         return;
     for (const boost::shared_ptr<destl::EffectParam>& effect : templates)
         if (effect)
-            appendEffect(effects, ranges, clips, effect, cutSegments.front().start, cutSegments.back().end, -1);
+            appendEffect(lists, effect, cutSegments.front().start, cutSegments.back().end,
+                         PlacedEffect::kWholeProduction);
 }
 
 // ---------------------------------------------------------------------------
 
 DecayComp::DecayComp() = default;
 
-void DecayComp::compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments, const std::vector<TimeSlot>&,
-                        EffectParamList& effects, std::vector<FloatPair>& ranges, std::vector<int>& clips)
+void DecayComp::compose(IKXAppInfo* appInfo, WorkLists& lists)
 {
+    const std::vector<TimeSlot>& cutSegments = lists.cutSegments;
     if (templates.empty() || cutSegments.empty())
         return;
     std::vector<Peak> peaks;
@@ -155,7 +154,7 @@ void DecayComp::compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSeg
             decay->addLevelKey(level, rise, decay->envelopeFlag());
             decay->addLevelKey(0.0f, length, decay->envelopeFlag());
         }
-        appendEffect(effects, ranges, clips, effect, start, start + length, -1);
+        appendEffect(lists, effect, start, start + length, PlacedEffect::kWholeProduction);
     }
 }
 
@@ -163,11 +162,10 @@ void DecayComp::compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSeg
 
 OneOffComp::OneOffComp() = default;
 
-void OneOffComp::compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments, const std::vector<TimeSlot>&,
-                         EffectParamList& effects, std::vector<FloatPair>& ranges, std::vector<int>& clips)
+void OneOffComp::compose(IKXAppInfo* appInfo, WorkLists& lists)
 {
     const EffectParamList models = templates;
-    if (models.empty() || cutSegments.empty())
+    if (models.empty() || lists.cutSegments.empty())
         return;
     std::vector<Peak> peaks;
     pickMusicPeaks(appInfo, flags & kSeriesMask, static_cast<float>(rate), kOneOffWindow, peaks);
@@ -178,7 +176,7 @@ void OneOffComp::compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSe
             continue;
         const auto* impulse = dynamic_cast<const destl::ImpulseParam*>(effect.get());
         const float length = impulse ? impulse->getLength() : kOneOffLength;
-        appendEffect(effects, ranges, clips, effect, peaks[i].time, peaks[i].time + length, -1);
+        appendEffect(lists, effect, peaks[i].time, peaks[i].time + length, PlacedEffect::kWholeProduction);
     }
 }
 

@@ -1,22 +1,14 @@
 // Compositors: each places its kind of effect on a finished sequence of
 // segments. Given the production's cut segments and the source selection of
-// each, a compositor appends effects, the time range of each in production
-// seconds and the clip each belongs to (-1: the whole production) to three
-// lists it never clears and keeps of equal length.
+// each, a compositor appends to the placed effects, which it never clears.
 #pragma once
 
 #include "hostapi/hostrefs.h"
-#include "timeline/timeslot.h"
+#include "timeline/worklists.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <vector>
-
-namespace destl {
-class EffectParam;
-}
-
-using EffectParamList = std::vector<boost::shared_ptr<destl::EffectParam>>;
 
 namespace effects {
 
@@ -28,9 +20,7 @@ public:
     Compositor& operator=(const Compositor&) = delete;
 
     // Without cut segments there is no production, and nothing is placed.
-    virtual void compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments,
-                         const std::vector<TimeSlot>& sourceSelections, EffectParamList& effects,
-                         std::vector<FloatPair>& ranges, std::vector<int>& clips) = 0;
+    virtual void compose(IKXAppInfo* appInfo, WorkLists& lists) = 0;
 
     // Templates accumulate, in the order added; an empty one places nothing.
     void addTemplate(boost::shared_ptr<destl::EffectParam> effect);
@@ -38,9 +28,8 @@ public:
     void clearTemplates();
 
 protected:
-    // Appends to the three out lists together.
-    static void appendEffect(EffectParamList& effects, std::vector<FloatPair>& ranges, std::vector<int>& clips,
-                             boost::shared_ptr<destl::EffectParam> effect, float start, float end, int clip);
+    static void appendEffect(WorkLists& lists, boost::shared_ptr<destl::EffectParam> effect, float start, float end,
+                             int clip);
 
     EffectParamList templates;
 };
@@ -48,17 +37,13 @@ protected:
 // One template per segment, the templates taken in turn.
 class FlatComp : public Compositor {
 public:
-    void compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments,
-                 const std::vector<TimeSlot>& sourceSelections, EffectParamList& effects,
-                 std::vector<FloatPair>& ranges, std::vector<int>& clips) override;
+    void compose(IKXAppInfo* appInfo, WorkLists& lists) override;
 };
 
 // Every template once over the whole production.
 class GlobalComp : public Compositor {
 public:
-    void compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments,
-                 const std::vector<TimeSlot>& sourceSelections, EffectParamList& effects,
-                 std::vector<FloatPair>& ranges, std::vector<int>& clips) override;
+    void compose(IKXAppInfo* appInfo, WorkLists& lists) override;
 };
 
 // A clone of a template on each kept music peak, rising to the peak and
@@ -67,9 +52,7 @@ class DecayComp : public Compositor {
 public:
     DecayComp();
 
-    void compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments,
-                 const std::vector<TimeSlot>& sourceSelections, EffectParamList& effects,
-                 std::vector<FloatPair>& ranges, std::vector<int>& clips) override;
+    void compose(IKXAppInfo* appInfo, WorkLists& lists) override;
 
 protected:
     // Bit 0: templates picked at random; bits 2 to 4: the music event series.
@@ -88,9 +71,7 @@ class OneOffComp : public Compositor {
 public:
     OneOffComp();
 
-    void compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments,
-                 const std::vector<TimeSlot>& sourceSelections, EffectParamList& effects,
-                 std::vector<FloatPair>& ranges, std::vector<int>& clips) override;
+    void compose(IKXAppInfo* appInfo, WorkLists& lists) override;
 
     // Peaks per minute.
     void setRate(double peaksPerMinute) { rate = peaksPerMinute; }

@@ -4,7 +4,9 @@
 #include "platform/codepage.h"
 #include "platform/crand.h"
 #include "platform/imaging.h"
+#include "platform/widestring.h"
 #include "timeline/clsids.h"
+#include "timeline/hostcomponents.h"
 #include "timeline/mpeffectparam.h"
 
 #include <algorithm>
@@ -25,20 +27,33 @@ constexpr float kSameEdge = 0.001f;
 // Rows per key rectangle after the first: the scales follow the moving edges.
 constexpr int kStepsPerRect = 20;
 
+// The picture effect's properties, as the effect parameters name them.
+const std::string kQuality = narrowUnits(hostfx::kQuality);
+const std::string kFlushCoordinates = narrowUnits(hostfx::kFlushCoordinates);
+const std::string kResizeMode = narrowUnits(hostfx::kResizeMode);
+const std::string kAnchorX = narrowUnits(hostfx::kAnchorX);
+const std::string kAnchorY = narrowUnits(hostfx::kAnchorY);
+const std::string kScaleX = narrowUnits(hostfx::kScaleX);
+const std::string kScaleY = narrowUnits(hostfx::kScaleY);
+const std::string kPosX = narrowUnits(hostfx::kPosX);
+const std::string kPosY = narrowUnits(hostfx::kPosY);
+const std::string kRotationDegrees = narrowUnits(hostfx::kRotationDegrees);
+const std::string kPictureFile = narrowUnits(hostfx::kPictureFile);
+
 // Bitmaps can be made while the session lasts.
 class GdiplusSession {
 public:
     GdiplusSession()
     {
         Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&token, &input, nullptr);
+        Gdiplus::GdiplusStartup(&token_, &input, nullptr);
     }
-    ~GdiplusSession() { Gdiplus::GdiplusShutdown(token); }
+    ~GdiplusSession() { Gdiplus::GdiplusShutdown(token_); }
     GdiplusSession(const GdiplusSession&) = delete;
     GdiplusSession& operator=(const GdiplusSession&) = delete;
 
 private:
-    ULONG_PTR token = 0;
+    ULONG_PTR token_ = 0;
 };
 
 // 0 when the host has none to give.
@@ -208,7 +223,7 @@ void addRectRow(KeyframeTable& table, float time, const KeyRect& rect, bool inte
 // them, so each stretch is sampled in steps rather than as two rows.
 KeyframeTable keyRectTable(const std::vector<KeyRect>& rects)
 {
-    KeyframeTable table('f', {"AnchorX", "AnchorY", "ScaleX", "ScaleY"});
+    KeyframeTable table('f', {kAnchorX.c_str(), kAnchorY.c_str(), kScaleX.c_str(), kScaleY.c_str()});
     addRectRow(table, 0.0f, rects[0], false);
     const float stretches = static_cast<float>(rects.size() - 1);
     for (size_t j = 1; j < rects.size(); ++j) {
@@ -300,21 +315,21 @@ KeyframeTable positionTable(const char* column, std::optional<float> start, std:
 
 void addRandomMotion(MPEffectParam& effect, const KeyframeTable& position, const effects::ImageComp::Motion& motion)
 {
-    KeyframeTable scale('f', {"ScaleX", "ScaleY"});
+    KeyframeTable scale('f', {kScaleX.c_str(), kScaleY.c_str()});
     scale.addJumpRow(0.0f, {zoomOf(motion.first), zoomOf(motion.first)});
     scale.addInterpolatedRow(1.0f, {zoomOf(motion.second), zoomOf(motion.second)});
-    effect.setLong("Quality", 1);
-    effect.setString("FlushCoordinates", "none");
-    effect.setString("ResizeMode", "zoomfill");
-    effect.setFloat("AnchorX", 0.5f);
-    effect.setFloat("AnchorY", 0.5f);
+    effect.setLong(kQuality, 1);
+    effect.setString(kFlushCoordinates, "none");
+    effect.setString(kResizeMode, "zoomfill");
+    effect.setFloat(kAnchorX, 0.5f);
+    effect.setFloat(kAnchorY, 0.5f);
     effect.addKeyframeTable(position);
     effect.addKeyframeTable(scale);
 }
 
 void landscapeMotion(MPEffectParam& effect, const effects::ImageComp::Motion& motion)
 {
-    addRandomMotion(effect, positionTable("PosX", landscapePosition(motion.first), landscapePosition(motion.second)),
+    addRandomMotion(effect, positionTable(kPosX.c_str(), landscapePosition(motion.first), landscapePosition(motion.second)),
                     motion);
 }
 
@@ -322,7 +337,7 @@ void portraitMotion(MPEffectParam& effect, const effects::ImageComp::Motion& mot
 {
     const PanRange range = portraitPanRange(slotLength, aspect);
     addRandomMotion(effect,
-                    positionTable("PosY", portraitPosition(motion.first, range), portraitPosition(motion.second, range)),
+                    positionTable(kPosY.c_str(), portraitPosition(motion.first, range), portraitPosition(motion.second, range)),
                     motion);
 }
 
@@ -340,10 +355,10 @@ ImageComp::ImageComp()
 {
 }
 
-void ImageComp::compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments,
-                        const std::vector<TimeSlot>& sourceSelections, EffectParamList& effects,
-                        std::vector<FloatPair>& ranges, std::vector<int>& clips)
+void ImageComp::compose(IKXAppInfo* appInfo, WorkLists& lists)
 {
+    const std::vector<TimeSlot>& cutSegments = lists.cutSegments;
+    const std::vector<TimeSlot>& sourceSelections = lists.sourceSelections;
     if (!appInfo || cutSegments.empty())
         return;
     VideoDataRef videoData = wrapHostObject(appInfo);
@@ -356,8 +371,8 @@ void ImageComp::compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSeg
         crt::rand();
         if (h >= sourceSelections.size() || !(sourceSelections[h].isPicture || allSlots))
             continue;
-        appendEffect(effects, ranges, clips, slotEffect(sources, videoData, cutSegments, h, sourceSelections[h]),
-                     cutSegments[h].start, cutSegments[h].end, static_cast<int>(h));
+        appendEffect(lists, slotEffect(sources, videoData, cutSegments, h, sourceSelections[h]), cutSegments[h].start,
+                     cutSegments[h].end, static_cast<int>(h));
     }
 }
 
@@ -475,14 +490,14 @@ boost::shared_ptr<MPEffectParam> ImageComp::keyRectEffect(const std::vector<KeyR
                                                           VideoDataRef& videoData) const
 {
     boost::shared_ptr<MPEffectParam> effect = newPictureEffect();
-    effect->setString("ResizeMode", "stretchfit");
-    effect->setString("FlushCoordinates", "none");
-    effect->setFloat("PosX", 0.5f);
-    effect->setFloat("PosY", 0.5f);
+    effect->setString(kResizeMode, "stretchfit");
+    effect->setString(kFlushCoordinates, "none");
+    effect->setFloat(kPosX, 0.5f);
+    effect->setFloat(kPosY, 0.5f);
     effect->addKeyframeTable(keyRectTable(rects));
-    effect->setDouble("RotationDegrees", rotationOf(m));
+    effect->setDouble(kRotationDegrees, rotationOf(m));
     videoData.selectSource(m);
-    effect->setString("PictureFile", videoData.sourceName());
+    effect->setString(kPictureFile, videoData.sourceName());
     return effect;
 }
 
@@ -497,7 +512,7 @@ boost::shared_ptr<MPEffectParam> ImageComp::staticEffect(const TimeSlot& selecti
     }
     const double rotation = rotationOf(m);
     if (rotation != 0.0)
-        effect->setDouble("RotationDegrees", rotation);
+        effect->setDouble(kRotationDegrees, rotation);
     return effect;
 }
 

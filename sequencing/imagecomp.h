@@ -46,9 +46,7 @@ public:
 
     // Probes every picture afresh, then appends one effect per picture slot with
     // the slot's (start, end) and index.
-    void compose(IKXAppInfo* appInfo, const std::vector<TimeSlot>& cutSegments,
-                 const std::vector<TimeSlot>& sourceSelections, EffectParamList& effects,
-                 std::vector<FloatPair>& ranges, std::vector<int>& clips) override;
+    void compose(IKXAppInfo* appInfo, WorkLists& lists) override;
 
     // The region motion. The region first has its top raised and is fitted to
     // medium m's picture (at least a third of it, 4:3); the path then gives the

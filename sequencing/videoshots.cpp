@@ -6,16 +6,16 @@ namespace constr {
 
 void VideoShots::setSourceRange(float start, float length, bool picture)
 {
-    sourceStart = start;
-    sourceEnd = static_cast<float>(static_cast<double>(start) + length);
-    duration = length;
-    isPicture = picture;
+    sourceStart_ = start;
+    sourceEnd_ = static_cast<float>(static_cast<double>(start) + length);
+    duration_ = length;
+    isPicture_ = picture;
 }
 
 void VideoShots::setVirtualRange(float start, float length)
 {
-    virtualStart = start;
-    virtualEnd = static_cast<float>(static_cast<double>(start) + length);
+    virtualStart_ = start;
+    virtualEnd_ = static_cast<float>(static_cast<double>(start) + length);
 }
 
 } // namespace constr

@@ -11,35 +11,35 @@ public:
     VideoShots& operator=(const VideoShots&) = default;
     virtual ~VideoShots() = default;
 
-    int getSourceIndex() const { return sourceIndex; }
-    int getSourceId() const { return sourceId; }
-    bool getIsPicture() const { return isPicture; }
-    float getSourceStart() const { return sourceStart; }
-    float getSourceEnd() const { return sourceEnd; }
-    float getDuration() const { return duration; }
-    float getVirtualStart() const { return virtualStart; }
-    float getVirtualEnd() const { return virtualEnd; }
+    int getSourceIndex() const { return sourceIndex_; }
+    int getSourceId() const { return sourceId_; }
+    bool getIsPicture() const { return isPicture_; }
+    float getSourceStart() const { return sourceStart_; }
+    float getSourceEnd() const { return sourceEnd_; }
+    float getDuration() const { return duration_; }
+    float getVirtualStart() const { return virtualStart_; }
+    float getVirtualEnd() const { return virtualEnd_; }
 
-    void setSourceIndex(int index) { sourceIndex = index; }
-    void setSourceId(int id) { sourceId = id; }
-    void setDuration(float length) { duration = length; }
+    void setSourceIndex(int index) { sourceIndex_ = index; }
+    void setSourceId(int id) { sourceId_ = id; }
+    void setDuration(float length) { duration_ = length; }
     // The range in the medium; the duration is its length.
     void setSourceRange(float start, float length, bool picture);
     void setVirtualRange(float start, float length);
     // A shot joined with the shots after it takes their ends.
-    void setSourceEnd(float end) { sourceEnd = end; }
-    void setVirtualEnd(float end) { virtualEnd = end; }
+    void setSourceEnd(float end) { sourceEnd_ = end; }
+    void setVirtualEnd(float end) { virtualEnd_ = end; }
 
 private:
-    int sourceIndex = -1;
+    int sourceIndex_ = -1;
     // The host's identifier of the medium.
-    int sourceId = -1;
-    bool isPicture = false;
-    float sourceStart = 0.0f;
-    float sourceEnd = 0.0f;
-    float duration = 0.0f;
-    float virtualStart = 0.0f;
-    float virtualEnd = 0.0f;
+    int sourceId_ = -1;
+    bool isPicture_ = false;
+    float sourceStart_ = 0.0f;
+    float sourceEnd_ = 0.0f;
+    float duration_ = 0.0f;
+    float virtualStart_ = 0.0f;
+    float virtualEnd_ = 0.0f;
 };
 
 } // namespace constr

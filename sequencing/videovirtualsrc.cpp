@@ -140,16 +140,19 @@ int wholePieces(float length, float pieceLength)
     return pieces >= static_cast<float>(kMaxHostListLength) ? kMaxHostListLength : static_cast<int>(pieces);
 }
 
-void VideoVirtualSrc::build(const VideoDataRef& video, float shuffle, std::vector<int>& pictures, float maxShotLength,
-                            float pictureDuration, int passes, bool interleave, bool dropInnerCuts)
+void VideoVirtualSrc::build(const VideoDataRef& video, std::vector<int>& pictures, const BuildOptions& options)
 {
-    videoData = video;
-    shots.clear();
-    const int mediaCount = videoData.sourceCount();
+    const float shuffle = options.shuffle;
+    const float pictureDuration = options.pictureDuration;
+    const int passes = options.passes;
+    const bool interleave = options.interleave;
+    videoData_ = video;
+    shots_.clear();
+    const int mediaCount = videoData_.sourceCount();
     if (mediaCount <= 0)
         throw NoMaterialError("no media");
-    const bool firstIsPicture = !videoData.isVideoSource(0);
-    const bool lastIsPicture = !videoData.isVideoSource(mediaCount - 1);
+    const bool firstIsPicture = !videoData_.isVideoSource(0);
+    const bool lastIsPicture = !videoData_.isVideoSource(mediaCount - 1);
 
     // The showings of each picture, in list order, and how many are used.
     std::unordered_map<int, std::vector<size_t>> showings;
@@ -160,15 +163,15 @@ void VideoVirtualSrc::build(const VideoDataRef& video, float shuffle, std::vecto
     float virtualTime = 0.0f;
     for (int pass = 0; pass < passes; ++pass) {
         for (int medium = 0; medium < mediaCount; ++medium) {
-            videoData.selectSource(medium);
-            if (videoData.isVideoSource(medium)) {
-                appendVideoShots(medium, maxShotLength, dropInnerCuts, virtualTime);
+            videoData_.selectSource(medium);
+            if (videoData_.isVideoSource(medium)) {
+                appendVideoShots(medium, options.maxShotLength, options.dropInnerCuts, virtualTime);
             } else if (!interleave) {
                 auto listed = showings.find(medium);
                 size_t& used = shown[medium];
                 if (listed != showings.end() && used < listed->second.size()) {
                     ++used;
-                    appendShot(medium, videoData.sourceId(), 0.0f, pictureDuration, true, virtualTime);
+                    appendShot(medium, videoData_.sourceId(), 0.0f, pictureDuration, true, virtualTime);
                 }
             }
         }
@@ -179,7 +182,7 @@ void VideoVirtualSrc::build(const VideoDataRef& video, float shuffle, std::vecto
         interleavePictures(pictures, pictureDuration, shuffle, passes, firstIsPicture, lastIsPicture);
     layOut();
     mergeContiguousShots();
-    if (shots.empty())
+    if (shots_.empty())
         throw NoMaterialError("no usable video and no picture");
     buildTimedData();
 }
@@ -187,16 +190,16 @@ void VideoVirtualSrc::build(const VideoDataRef& video, float shuffle, std::vecto
 // The pieces of every usable range between the medium's remaining cut points.
 void VideoVirtualSrc::appendVideoShots(int medium, float maxShotLength, bool dropInnerCuts, float& virtualTime)
 {
-    const std::vector<FloatPair> usable = videoData.usableRanges();
-    const std::vector<FloatPair> highlights = videoData.highlights();
-    std::vector<float> cuts = videoData.shotBoundaries();
+    const std::vector<FloatPair> usable = videoData_.usableRanges();
+    const std::vector<FloatPair> highlights = videoData_.highlights();
+    std::vector<float> cuts = videoData_.shotBoundaries();
     if (dropInnerCuts)
         dropCutsInUsableRanges(cuts, usable);
     widenCuts(cuts);
-    splitLongGaps(cuts, videoData.sourceStart(), videoData.sourceEnd(), maxShotLength);
+    splitLongGaps(cuts, videoData_.sourceStart(), videoData_.sourceEnd(), maxShotLength);
     dropCutsInProtectedRanges(cuts, highlights);
 
-    const int id = videoData.sourceId();
+    const int id = videoData_.sourceId();
     for (const FloatPair& range : usable) {
         float a = range.first;
         auto cut = std::upper_bound(cuts.begin(), cuts.end(), range.first);
@@ -216,20 +219,20 @@ void VideoVirtualSrc::appendVideoShots(int medium, float maxShotLength, bool dro
 
 void VideoVirtualSrc::appendShot(int medium, int id, float start, float length, bool picture, float& virtualTime)
 {
-    shots.push_back(makeShot(medium, id, start, length, picture, virtualTime));
+    shots_.push_back(makeShot(medium, id, start, length, picture, virtualTime));
     virtualTime = virtualTime + length;
 }
 
 // A picture at either end of the list keeps its place.
 void VideoVirtualSrc::shuffleShots(float shuffle, int passes)
 {
-    const size_t n = shots.size();
+    const size_t n = shots_.size();
     if (shuffle == 0.0f || n <= 2)
         return;
     const int radius = shuffleRadius(n, 1, shuffle, passes);
-    const int first = shots.front().getIsPicture() ? 1 : 0;
-    const int last = static_cast<int>(n) - (shots.back().getIsPicture() ? 2 : 1);
-    localShuffle(shots, radius, first, last);
+    const int first = shots_.front().getIsPicture() ? 1 : 0;
+    const int last = static_cast<int>(n) - (shots_.back().getIsPicture() ? 2 : 1);
+    localShuffle(shots_, radius, first, last);
 }
 
 // Spreads the pictures evenly among the video shots; the first and the last
@@ -241,7 +244,7 @@ void VideoVirtualSrc::interleavePictures(std::vector<int>& pictures, float pictu
     if (shuffle != 0.0f && n > 3)
         localShuffle(pictures, shuffleRadius(n, 3, shuffle, passes), 1, static_cast<int>(n) - 2);
 
-    const int64_t slots = static_cast<int64_t>(shots.size() + n);
+    const int64_t slots = static_cast<int64_t>(shots_.size() + n);
     std::vector<int64_t> places(n);
     for (size_t i = 0; i < n; ++i)
         places[i] = picturePlace(static_cast<int64_t>(i), static_cast<int64_t>(n), slots, firstIsPicture,
@@ -255,19 +258,19 @@ void VideoVirtualSrc::interleavePictures(std::vector<int>& pictures, float pictu
     for (int64_t place = 0; place < slots; ++place) {
         if (nextPicture < n && place == places[nextPicture]) {
             const int medium = pictures[nextPicture++];
-            videoData.selectSource(medium);
-            mixed.push_back(makeShot(medium, videoData.sourceId(), 0.0f, pictureDuration, true, 0.0f));
+            videoData_.selectSource(medium);
+            mixed.push_back(makeShot(medium, videoData_.sourceId(), 0.0f, pictureDuration, true, 0.0f));
         } else {
-            mixed.push_back(shots[nextVideo++]);
+            mixed.push_back(shots_[nextVideo++]);
         }
     }
-    shots.swap(mixed);
+    shots_.swap(mixed);
 }
 
 void VideoVirtualSrc::layOut()
 {
     float virtualTime = 0.0f;
-    for (VideoShots& shot : shots) {
+    for (VideoShots& shot : shots_) {
         shot.setVirtualRange(virtualTime, shot.getDuration());
         virtualTime = virtualTime + shot.getDuration();
     }
@@ -279,24 +282,24 @@ void VideoVirtualSrc::mergeContiguousShots()
 {
     auto joins = [this](const VideoShots& a, const VideoShots& b) {
         return a.getSourceIndex() == b.getSourceIndex() &&
-               (!videoData.isVideoSource(a.getSourceIndex()) ||
+               (!videoData_.isVideoSource(a.getSourceIndex()) ||
                 std::fabs(a.getSourceEnd() - b.getSourceStart()) < kContiguity);
     };
     std::vector<VideoShots> merged;
-    merged.reserve(shots.size());
-    for (size_t k = 0; k < shots.size(); ++k) {
-        VideoShots run = shots[k];
+    merged.reserve(shots_.size());
+    for (size_t k = 0; k < shots_.size(); ++k) {
+        VideoShots run = shots_[k];
         float total = run.getDuration();
-        while (k + 1 < shots.size() && joins(shots[k], shots[k + 1])) {
+        while (k + 1 < shots_.size() && joins(shots_[k], shots_[k + 1])) {
             ++k;
-            run.setVirtualEnd(shots[k].getVirtualEnd());
-            run.setSourceEnd(shots[k].getSourceEnd());
-            total = total + shots[k].getDuration();
+            run.setVirtualEnd(shots_[k].getVirtualEnd());
+            run.setSourceEnd(shots_[k].getSourceEnd());
+            total = total + shots_[k].getDuration();
         }
         run.setDuration(total);
         merged.push_back(run);
     }
-    shots.swap(merged);
+    shots_.swap(merged);
 }
 
 // ---------------------------------------------------------------------------
@@ -304,38 +307,38 @@ void VideoVirtualSrc::mergeContiguousShots()
 
 void VideoVirtualSrc::getShotRanges(std::vector<FloatPair>& ranges) const
 {
-    ranges.reserve(ranges.size() + shots.size());
-    for (const VideoShots& shot : shots)
+    ranges.reserve(ranges.size() + shots_.size());
+    for (const VideoShots& shot : shots_)
         ranges.emplace_back(shot.getVirtualStart(), shot.getVirtualEnd());
 }
 
 float VideoVirtualSrc::getLength() const
 {
-    return shots.empty() ? 0.0f : shots.back().getVirtualEnd();
+    return shots_.empty() ? 0.0f : shots_.back().getVirtualEnd();
 }
 
 void VideoVirtualSrc::getShotEnds(std::vector<float>& ends) const
 {
-    ends.resize(shots.empty() ? 0 : shots.size() - 1);
+    ends.resize(shots_.empty() ? 0 : shots_.size() - 1);
     for (size_t k = 0; k < ends.size(); ++k)
-        ends[k] = shots[k].getVirtualEnd();
+        ends[k] = shots_[k].getVirtualEnd();
 }
 
 int VideoVirtualSrc::shotIndexAt(float t) const
 {
-    if (shots.empty())
+    if (shots_.empty())
         return -1;
-    auto after = std::upper_bound(shots.begin(), shots.end(), t,
+    auto after = std::upper_bound(shots_.begin(), shots_.end(), t,
                                   [](float time, const VideoShots& shot) { return time < shot.getVirtualEnd(); });
-    if (after == shots.end())
-        return static_cast<int>(shots.size()) - 1;
-    return static_cast<int>(after - shots.begin());
+    if (after == shots_.end())
+        return static_cast<int>(shots_.size()) - 1;
+    return static_cast<int>(after - shots_.begin());
 }
 
 float VideoVirtualSrc::getShotEndAt(float t) const
 {
     const int shot = shotIndexAt(t);
-    return shot < 0 ? 0.0f : shots[static_cast<size_t>(shot)].getVirtualEnd();
+    return shot < 0 ? 0.0f : shots_[static_cast<size_t>(shot)].getVirtualEnd();
 }
 
 void VideoVirtualSrc::mapToSource(TimeSlot& slot) const
@@ -343,7 +346,7 @@ void VideoVirtualSrc::mapToSource(TimeSlot& slot) const
     const int index = shotIndexAt(slot.start);
     if (index < 0)
         return;
-    const VideoShots& shot = shots[static_cast<size_t>(index)];
+    const VideoShots& shot = shots_[static_cast<size_t>(index)];
     if (shot.getIsPicture()) {
         slot.isPicture = true;
         slot.start = 0.0f;
@@ -363,20 +366,20 @@ bool VideoVirtualSrc::isInPicture(float t)
     const int index = shotIndexAt(t);
     if (index < 0)
         return false;
-    const VideoShots& shot = shots[static_cast<size_t>(index)];
-    return shot.getVirtualStart() < t && t < shot.getVirtualEnd() && !videoData.isVideoSource(shot.getSourceIndex());
+    const VideoShots& shot = shots_[static_cast<size_t>(index)];
+    return shot.getVirtualStart() < t && t < shot.getVirtualEnd() && !videoData_.isVideoSource(shot.getSourceIndex());
 }
 
 float VideoVirtualSrc::sourceToVirtual(float t, int shot) const
 {
-    const VideoShots& s = shots[static_cast<size_t>(shot)];
+    const VideoShots& s = shots_[static_cast<size_t>(shot)];
     return (s.getVirtualStart() - s.getSourceStart()) + t;
 }
 
 bool VideoVirtualSrc::mapRangeToVirtual(const FloatPair& source, FloatPair& out, int medium) const
 {
     const double middle = (source.first + source.second) * 0.5;
-    for (const VideoShots& shot : shots) {
+    for (const VideoShots& shot : shots_) {
         if (shot.getSourceIndex() == medium && shot.getSourceStart() <= middle && middle <= shot.getSourceEnd()) {
             const float offset = shot.getVirtualStart() - shot.getSourceStart();
             out = FloatPair(source.first + offset, source.second + offset);

@@ -13,17 +13,11 @@
 #include "hostapi/hostrefs.h"
 #include "sequencing/videoshots.h"
 #include "timeline/timeslot.h"
+#include "utils/errors.h"
 
-#include <stdexcept>
 #include <vector>
 
 namespace constr {
-
-// No usable piece of video longer than 0.11 s and no picture: nothing to show.
-class NoMaterialError : public std::runtime_error {
-public:
-    explicit NoMaterialError(const char* what) : std::runtime_error(what) {}
-};
 
 // How many whole pieces of pieceLength a length holds: 0 below one piece or
 // for a piece length not above 0, never more than the host's list bound.
@@ -41,20 +35,33 @@ int compareTimedSample(const TimedSlice& a, const TimedSlice& b);
 
 class VideoVirtualSrc {
 public:
+    // How build lines the material up.
+    struct BuildOptions {
+        // In [0, 1]; above 0 shuffles the shots locally.
+        float shuffle = 0.0f;
+        // Gaps between cut points longer than this are split.
+        float maxShotLength = 1000000.0f;
+        // Seconds one showing of a picture lasts.
+        float pictureDuration = 5.0f;
+        int passes = 1;
+        // Spread the pictures evenly among the video shots.
+        bool interleave = false;
+        // Drop the host's cut points inside usable ranges.
+        bool dropInnerCuts = false;
+    };
+
     VideoVirtualSrc() = default;
     VideoVirtualSrc(const VideoVirtualSrc&) = default;
     VideoVirtualSrc& operator=(const VideoVirtualSrc&) = default;
     virtual ~VideoVirtualSrc() = default;
 
     // Rebuilds the shots and the timed data. `pictures` holds one medium index
-    // per showing of a picture; interleaving reorders it in place. Gaps between
-    // cut points longer than `maxShotLength` are split. Throws NoMaterialError
-    // when no shot results, leaving no shots.
-    void build(const VideoDataRef& video, float shuffle, std::vector<int>& pictures, float maxShotLength,
-               float pictureDuration, int passes, bool interleave, bool dropInnerCuts);
+    // per showing of a picture; interleaving reorders it in place. Throws
+    // NoMaterialError when no shot results, leaving no shots.
+    void build(const VideoDataRef& video, std::vector<int>& pictures, const BuildOptions& options);
 
-    int shotCount() const { return static_cast<int>(shots.size()); }
-    const std::vector<VideoShots>& getShots() const { return shots; }
+    int shotCount() const { return static_cast<int>(shots_.size()); }
+    const std::vector<VideoShots>& getShots() const { return shots_; }
     // Appends (virtual start, virtual end) of every shot.
     void getShotRanges(std::vector<FloatPair>& ranges) const;
     // The end of the last shot; 0 without shots.
@@ -97,11 +104,11 @@ private:
     void appendSamplesOfShot(int shot, const std::vector<TimedSlice>& slices);
     void appendSample(std::vector<float> features, const SliceRef& slice, float time);
 
-    VideoDataRef videoData;
-    std::vector<VideoShots> shots;
-    std::vector<SliceRef> sampleSlices;
-    std::vector<std::vector<float>> sampleFeatures;
-    std::vector<float> sampleTimes;
+    VideoDataRef videoData_;
+    std::vector<VideoShots> shots_;
+    std::vector<SliceRef> sampleSlices_;
+    std::vector<std::vector<float>> sampleFeatures_;
+    std::vector<float> sampleTimes_;
 };
 
 } // namespace constr

@@ -43,24 +43,24 @@ int compareTimedSample(const TimedSlice& a, const TimedSlice& b)
 
 void VideoVirtualSrc::buildTimedData()
 {
-    const int mediaCount = videoData.sourceCount();
+    const int mediaCount = videoData_.sourceCount();
     std::vector<std::vector<TimedSlice>> slicesOfMedia(static_cast<size_t>(std::max(mediaCount, 0)));
     for (int medium = 0; medium < mediaCount; ++medium) {
-        if (videoData.isVideoSource(medium)) {
-            videoData.selectSource(medium);
-            slicesOfMedia[static_cast<size_t>(medium)] = timedSlices(videoData);
+        if (videoData_.isVideoSource(medium)) {
+            videoData_.selectSource(medium);
+            slicesOfMedia[static_cast<size_t>(medium)] = timedSlices(videoData_);
         }
     }
 
-    sampleSlices.clear();
-    sampleFeatures.clear();
-    sampleTimes.clear();
+    sampleSlices_.clear();
+    sampleFeatures_.clear();
+    sampleTimes_.clear();
     static const std::vector<TimedSlice> kNoSlices;
-    for (size_t k = 0; k < shots.size(); ++k) {
-        const int medium = shots[k].getSourceIndex();
-        videoData.selectSource(medium);
-        if (!videoData.isVideoSource(medium)) {
-            appendSample(kPictureFeatures, SliceRef(), shots[k].getVirtualStart());
+    for (size_t k = 0; k < shots_.size(); ++k) {
+        const int medium = shots_[k].getSourceIndex();
+        videoData_.selectSource(medium);
+        if (!videoData_.isVideoSource(medium)) {
+            appendSample(kPictureFeatures, SliceRef(), shots_[k].getVirtualStart());
             continue;
         }
         const bool known = medium >= 0 && medium < mediaCount;
@@ -75,7 +75,7 @@ void VideoVirtualSrc::appendSamplesOfShot(int shot, const std::vector<TimedSlice
 {
     if (slices.empty())
         return;
-    const VideoShots& s = shots[static_cast<size_t>(shot)];
+    const VideoShots& s = shots_[static_cast<size_t>(shot)];
     const double start = s.getSourceStart();
     const double end = s.getSourceEnd() - kEndTolerance;
     auto at = std::lower_bound(slices.begin(), slices.end(), start,
@@ -93,33 +93,33 @@ void VideoVirtualSrc::appendSamplesOfShot(int shot, const std::vector<TimedSlice
 
 void VideoVirtualSrc::appendSample(std::vector<float> features, const SliceRef& slice, float time)
 {
-    sampleFeatures.push_back(std::move(features));
-    sampleSlices.push_back(slice);
-    sampleTimes.push_back(time);
+    sampleFeatures_.push_back(std::move(features));
+    sampleSlices_.push_back(slice);
+    sampleTimes_.push_back(time);
 }
 
 void VideoVirtualSrc::getTimedData(std::vector<float>& times, std::vector<std::vector<float>>& features) const
 {
-    times = sampleTimes;
-    features = sampleFeatures;
+    times = sampleTimes_;
+    features = sampleFeatures_;
 }
 
 // A highlight is mapped once, through the first shot of its medium that holds
 // its middle, however many passes show the medium.
 void VideoVirtualSrc::getProtectedTimes(std::vector<FloatPair>& ranges)
 {
-    const int mediaCount = videoData.sourceCount();
+    const int mediaCount = videoData_.sourceCount();
     for (int medium = 0; medium < mediaCount; ++medium) {
-        videoData.selectSource(medium);
-        if (!videoData.isVideoSource(medium))
+        videoData_.selectSource(medium);
+        if (!videoData_.isVideoSource(medium))
             continue;
-        for (const FloatPair& highlight : videoData.highlights()) {
+        for (const FloatPair& highlight : videoData_.highlights()) {
             FloatPair mapped;
             if (mapRangeToVirtual(highlight, mapped, medium))
                 ranges.push_back(mapped);
         }
     }
-    for (const VideoShots& shot : shots) {
+    for (const VideoShots& shot : shots_) {
         if (shot.getIsPicture()) {
             const float middle = static_cast<float>((shot.getVirtualStart() + shot.getVirtualEnd()) * 0.5);
             ranges.emplace_back(middle, middle);

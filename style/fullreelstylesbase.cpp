@@ -1,6 +1,13 @@
 #include "style/fullreelstylesbase.h"
 
-FullreelStylesBase::FullreelStylesBase() = default;
+FullreelStylesBase::FullreelStylesBase(const StyleParameters& parameters)
+    : globalEffects(parameters.globalEffects), transitions(parameters.transitions),
+      transitionLength(parameters.transitionLength),
+      speedRamp((parameters.switches & StyleParameters::kSpeedRamp) != 0), timeScale(parameters.timeScale),
+      noEdits((parameters.switches & StyleParameters::kNoEdits) != 0)
+{
+    keepClipSpeed = (parameters.switches & StyleParameters::kKeepClipSpeed) != 0;
+}
 
 FullreelStylesBase::~FullreelStylesBase() = default;
 
@@ -10,7 +17,7 @@ void FullreelStylesBase::onInitialize() {}
 void FullreelStylesBase::computeDurationRange(IKXAppInfo* info, float* min, float* max, float* defaultLength)
 {
     workingTimeScale = timeScale;
-    musicLevel = 99.0f;
+    musicLevel = kDefaultMusicLevel;
     musicLength = 0.0f;
     lengthFactors.clear();
 
@@ -21,7 +28,7 @@ void FullreelStylesBase::computeDurationRange(IKXAppInfo* info, float* min, floa
     const UserPrefFlags flags = preferenceFlags(info);
     pictureCount = picturesWithoutExclusions(info);
 
-    pictureDuration = 5.0f;
+    pictureDuration = kDefaultPictureDuration;
     const float natural = static_cast<float>(static_cast<double>(pictureCount) * pictureDuration +
                                              static_cast<double>(video) * workingTimeScale);
     naturalLength = natural;

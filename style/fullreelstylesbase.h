@@ -9,9 +9,33 @@
 
 #include <vector>
 
+// A deliverable's parameter set: all that tells its look from another's.
+struct StyleParameters {
+    // The switches, combined with |.
+    enum Switch : unsigned {
+        kNoSwitches = 0,
+        // Footage plays faster where the music is loud, slower where it is quiet.
+        kSpeedRamp = 1,
+        // A clip's own sound keeps the clip's media span.
+        kKeepClipSpeed = 2,
+        // Drop the host's cut points inside usable ranges.
+        kNoEdits = 4,
+    };
+
+    // Applied to the reference video length.
+    float timeScale = 1.0f;
+    // Seconds; 0 or less: no transitions.
+    float transitionLength = 0.0f;
+    unsigned switches = kNoSwitches;
+    // Used in turn at the joints that take a transition.
+    EffectParamList transitions;
+    // Laid over the whole production, each once.
+    EffectParamList globalEffects;
+};
+
 class FullreelStylesBase : public style::GenericStyle {
 protected:
-    FullreelStylesBase();
+    explicit FullreelStylesBase(const StyleParameters& parameters = {});
     ~FullreelStylesBase() override;
 
     void computeDurationRange(IKXAppInfo* appInfo, float* min, float* max, float* defaultLength) override;
@@ -19,15 +43,12 @@ protected:
     // Lines up all usable footage and every picture, repeated in whole passes
     // to the target length, with the style's transitions at the joints and its
     // effects over the production.
-    void buildSequence(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
-                       std::vector<TimeSlot>& sourceSelections, uint32_t* status, UserPrefFlags* flags,
-                       IKXAppInfo* appInfo, EffectParamList& placedEffects, std::vector<FloatPair>& effectRanges,
-                       std::vector<int>& effectClips, EffectParamList& jointTransitions) override;
+    void buildSequence(const style::ConstructionContext& context, WorkLists& lists, uint32_t* status) override;
 
     // Turns the shot ranges into speed-ramp pieces, each with its length factor
     // and joint flag.
-    virtual void applySpeedRamp(MusicDataRef* music, VideoDataRef* video, std::vector<FloatPair>& shotRanges,
-                                std::vector<bool>& jointFlags, UserPrefFlags* flags);
+    virtual void applySpeedRamp(const style::ConstructionContext& context, std::vector<FloatPair>& shotRanges,
+                                std::vector<bool>& jointFlags);
     virtual void computeIntensityThresholds(TimedDataRef* curve, float start, float end, float* low, float* high,
                                             int kept);
     virtual void computePieceSpeeds(TimedDataRef curve, std::vector<float>* factors, std::vector<float>* lengths,
@@ -37,27 +58,24 @@ protected:
     // their segments last length x the working time scale.
     void spreadTimeError(std::vector<float>* factors, std::vector<float>* lengths, float length) const;
 
-    // Laid over the whole production, each once.
+    // The style's parameters (StyleParameters says what each is); noEdits is
+    // also a working value of the construction.
     EffectParamList globalEffects;
-    // Used in turn at the joints that take a transition.
     EffectParamList transitions;
-    // Seconds; 0 or less: no transitions.
-    float transitionLength = 0.0f;
+    float transitionLength;
     // Both shots of a joint must be longer for a transition.
     float minTransitionShot = 1.5f;
     // Cycled over the shots.
     std::vector<float> lengthFactors;
     // The longest footage between two cuts, in seconds.
     float maxShotLength = 1000000.0f;
-    bool speedRamp = false;
-    // Applied to the reference video length.
-    float timeScale = 1.0f;
+    bool speedRamp;
+    float timeScale;
     bool flashOverlay = false;
     bool flashColour = false;
     // Flash peaks per minute.
     double flashRate = 0.0;
-    // Drop the host's cut points inside usable ranges.
-    bool noEdits = false;
+    bool noEdits;
     float rampPieceLength = 2.0f;
     // Pictures without exclusions.
     int pictureCount = 0;
@@ -77,19 +95,15 @@ private:
     // Sets noEdits, maxShotLength and the stored shuffle level; tells whether
     // to interleave.
     bool chooseCutRules(UserPrefFlags flags);
-    std::vector<bool> shotFactors(MusicDataRef* music, VideoDataRef* video, std::vector<FloatPair>& shotRanges,
-                                  UserPrefFlags* flags);
+    std::vector<bool> shotFactors(const style::ConstructionContext& context, std::vector<FloatPair>& shotRanges);
     float layOutSegments(const std::vector<FloatPair>& shotRanges, const std::vector<bool>& jointFlags,
-                         std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions) const;
+                         WorkLists& lists) const;
     static void giveOverlapBack(std::vector<TimeSlot>& cutSegments, float overlaps);
     // True when the sequence was cut at the target.
-    bool cutAtTarget(std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions) const;
-    void centreOverlaps(std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions);
-    void mapSelections(const std::vector<FloatPair>& shotRanges, const std::vector<TimeSlot>& cutSegments,
-                       bool trimmed, std::vector<TimeSlot>& sourceSelections) const;
-    void placeEffects(IKXAppInfo* appInfo, std::vector<TimeSlot>& cutSegments,
-                      std::vector<TimeSlot>& sourceSelections, EffectParamList& placedEffects,
-                      std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips);
+    bool cutAtTarget(WorkLists& lists) const;
+    void centreOverlaps(WorkLists& lists);
+    void mapSelections(const std::vector<FloatPair>& shotRanges, bool trimmed, WorkLists& lists) const;
+    void placeEffects(IKXAppInfo* appInfo, WorkLists& lists);
 
     // The speed ramp's time mapping onto the music curve.
     float mapToMusic(float t, int kept) const;

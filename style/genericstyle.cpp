@@ -1,6 +1,7 @@
 #include "style/genericstyle.h"
 
-#include "style/progress.h"
+#include "platform/comboundary.h"
+#include "utils/progress.h"
 
 #include <cmath>
 
@@ -19,31 +20,35 @@ GenericStyle::~GenericStyle() = default;
 
 HRESULT GenericStyle::Initialize()
 {
-    workingTimeScale = 0.5;
-    musicLevel = 99.0f;
-    musicLength = 0.0f;
-    workingShuffle = 0.0f;
+    return atComBoundary([this] {
+        // All eight are made before any is replaced: a style that cannot make
+        // them all keeps the ones it had, and never holds a null stage.
+        auto newCutPointSelector = std::make_unique<constr::CutPointSelector>();
+        auto newMediaSelector = std::make_unique<constr::MediaSelector>();
+        auto newTransitionSelector = std::make_unique<constr::TransitionSelector>();
+        auto newImageComp = std::make_unique<effects::ImageComp>();
+        auto newFlatComp = std::make_unique<effects::FlatComp>();
+        auto newDecayComp = std::make_unique<effects::DecayComp>();
+        auto newOneOffComp = std::make_unique<effects::OneOffComp>();
+        auto newGlobalComp = std::make_unique<effects::GlobalComp>();
 
-    cutPointSelector.reset();
-    mediaSelector.reset();
-    transitionSelector.reset();
-    imageComp.reset();
-    flatComp.reset();
-    decayComp.reset();
-    oneOffComp.reset();
-    globalComp.reset();
-    cutPointSelector = std::make_unique<constr::CutPointSelector>();
-    mediaSelector = std::make_unique<constr::MediaSelector>();
-    transitionSelector = std::make_unique<constr::TransitionSelector>();
-    imageComp = std::make_unique<effects::ImageComp>();
-    flatComp = std::make_unique<effects::FlatComp>();
-    decayComp = std::make_unique<effects::DecayComp>();
-    oneOffComp = std::make_unique<effects::OneOffComp>();
-    globalComp = std::make_unique<effects::GlobalComp>();
+        workingTimeScale = kInitialTimeScale;
+        musicLevel = kDefaultMusicLevel;
+        musicLength = 0.0f;
+        workingShuffle = 0.0f;
+        cutPointSelector = std::move(newCutPointSelector);
+        mediaSelector = std::move(newMediaSelector);
+        transitionSelector = std::move(newTransitionSelector);
+        imageComp = std::move(newImageComp);
+        flatComp = std::move(newFlatComp);
+        decayComp = std::move(newDecayComp);
+        oneOffComp = std::move(newOneOffComp);
+        globalComp = std::move(newGlobalComp);
 
-    applyShuffle(static_cast<float>(shuffleLevel));
-    onInitialize();
-    return S_OK;
+        applyShuffle(static_cast<float>(shuffleLevel));
+        onInitialize();
+        return S_OK;
+    });
 }
 
 // Before the first Initialize there is no media selector; the level is kept
@@ -69,37 +74,30 @@ HRESULT GenericStyle::GetMakeStat(LONG kind, double* value, double* other)
 }
 
 // Failures leave as exceptions; the construction request maps them.
-void GenericStyle::constructProduction(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
-                                       UserPrefFlags* flags, uint32_t* status, destl::TimeLine* description)
+void GenericStyle::constructProduction(const ConstructionContext& context, uint32_t* status,
+                                       destl::TimeLine* description)
 {
-    video->beginProduction();
-    if (*flags & kPrefMusicSections) {
-        if (*flags & kPrefMusicOption100)
-            music->applyOption100();
-        if (*flags & kPrefMusicOption20)
-            music->applyOption20();
-        if (*flags & kPrefMusicOption10)
-            music->applyOption10();
+    context.video.beginProduction();
+    if (context.flags & kPrefMusicSections) {
+        if (context.flags & kPrefMusicOption100)
+            context.music.applyOption100();
+        if (context.flags & kPrefMusicOption20)
+            context.music.applyOption20();
+        if (context.flags & kPrefMusicOption10)
+            context.music.applyOption10();
     } else {
-        music->setLevel(musicLevel);
+        context.music.setLevel(musicLevel);
     }
 
-    std::vector<TimeSlot> cutSegments;
-    std::vector<TimeSlot> sourceSelections;
-    EffectParamList jointTransitions;
-    EffectParamList placedEffects;
-    std::vector<FloatPair> effectRanges;
-    std::vector<int> effectClips;
-    buildSequence(music, video, cutSegments, sourceSelections, status, flags, appInfo, placedEffects, effectRanges,
-                  effectClips, jointTransitions);
+    WorkLists lists;
+    buildSequence(context, lists, status);
 
     // Without music sections the production has no music clip.
     std::vector<MusicSectionRecord> musicSections;
-    if (*flags & kPrefMusicSections)
-        constr::MusicSectionComposer().compose(musicSections, *flags, *music);
+    if (context.flags & kPrefMusicSections)
+        constr::MusicSectionComposer().compose(musicSections, context.flags, context.music);
     reportProgress(75, 100);
-    buildTimeline(appInfo, music, video, cutSegments, sourceSelections, jointTransitions, placedEffects, effectRanges,
-                  effectClips, musicSections, description, flags);
+    buildTimeline(context, lists, musicSections, description);
     reportProgress(80, 100);
 }
 
@@ -116,29 +114,14 @@ int GenericStyle::passCount(float length, int mediaCount) const
 
 // The cut-based stages below place nothing yet.
 
-void GenericStyle::buildSequence(MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&, std::vector<TimeSlot>&,
-                                 uint32_t*, UserPrefFlags*, IKXAppInfo*, EffectParamList&, std::vector<FloatPair>&,
-                                 std::vector<int>&, EffectParamList&)
-{
-}
+void GenericStyle::buildSequence(const ConstructionContext&, WorkLists&, uint32_t*) {}
 
-void GenericStyle::selectCutPoints(IKXAppInfo*, MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&,
-                                   std::vector<TimeSlot>&)
-{
-}
+void GenericStyle::selectCutPoints(const ConstructionContext&, WorkLists&) {}
 
-void GenericStyle::selectMedia(std::vector<TimeSlot>&, std::vector<TimeSlot>&, double, UserPrefFlags*)
-{
-}
+void GenericStyle::selectMedia(const ConstructionContext&, WorkLists&, double) {}
 
-void GenericStyle::selectTransitions(MusicDataRef*, VideoDataRef*, std::vector<TimeSlot>&, std::vector<TimeSlot>&,
-                                     EffectParamList&)
-{
-}
+void GenericStyle::selectTransitions(const ConstructionContext&, WorkLists&) {}
 
-void GenericStyle::applyCompositors(IKXAppInfo*, std::vector<TimeSlot>&, std::vector<TimeSlot>&, EffectParamList&,
-                                    EffectParamList&, std::vector<FloatPair>&, std::vector<int>&)
-{
-}
+void GenericStyle::applyCompositors(const ConstructionContext&, WorkLists&) {}
 
 } // namespace style

@@ -9,23 +9,16 @@
 #include "sequencing/imagecomp.h"
 #include "sequencing/musicsectioncomposer.h"
 #include "style/stylebase.h"
-#include "timeline/timeslot.h"
+#include "timeline/worklists.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace destl {
 class SrcClip;
 }
-
-// The material cannot make a production: the construction ends with an error.
-class ConstructionError : public std::runtime_error {
-public:
-    explicit ConstructionError(const char* what) : std::runtime_error(what) {}
-};
 
 namespace style {
 
@@ -44,32 +37,18 @@ protected:
 
     // Clamps to [0, 1] and hands the level to the media selector.
     void applyShuffle(float level) override;
-    void constructProduction(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video, UserPrefFlags* flags,
-                             uint32_t* status, destl::TimeLine* description) override;
+    void constructProduction(const ConstructionContext& context, uint32_t* status,
+                             destl::TimeLine* description) override;
     virtual void onInitialize() = 0;
 
     // The stages of a construction. The lists come in empty.
-    virtual void buildSequence(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
-                               std::vector<TimeSlot>& sourceSelections, uint32_t* status, UserPrefFlags* flags,
-                               IKXAppInfo* appInfo, EffectParamList& placedEffects,
-                               std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips,
-                               EffectParamList& jointTransitions);
-    virtual void selectCutPoints(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
-                                 std::vector<TimeSlot>& cutSegments, std::vector<TimeSlot>& sourceSelections);
-    virtual void selectMedia(std::vector<TimeSlot>& cutSegments, std::vector<TimeSlot>& sourceSelections,
-                             double timeScale, UserPrefFlags* flags);
-    virtual void selectTransitions(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
-                                   std::vector<TimeSlot>& sourceSelections, EffectParamList& jointTransitions);
-    virtual void applyCompositors(IKXAppInfo* appInfo, std::vector<TimeSlot>& cutSegments,
-                                  std::vector<TimeSlot>& sourceSelections, EffectParamList& jointTransitions,
-                                  EffectParamList& placedEffects, std::vector<FloatPair>& effectRanges,
-                                  std::vector<int>& effectClips);
-    virtual void buildTimeline(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
-                               std::vector<TimeSlot>& cutSegments, std::vector<TimeSlot>& sourceSelections,
-                               EffectParamList& jointTransitions, EffectParamList& placedEffects,
-                               std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips,
-                               std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description,
-                               UserPrefFlags* flags);
+    virtual void buildSequence(const ConstructionContext& context, WorkLists& lists, uint32_t* status);
+    virtual void selectCutPoints(const ConstructionContext& context, WorkLists& lists);
+    virtual void selectMedia(const ConstructionContext& context, WorkLists& lists, double timeScale);
+    virtual void selectTransitions(const ConstructionContext& context, WorkLists& lists);
+    virtual void applyCompositors(const ConstructionContext& context, WorkLists& lists);
+    virtual void buildTimeline(const ConstructionContext& context, const WorkLists& lists,
+                               const std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description);
 
     // Fits a copy of a video clip to serve as the clip's own sound; false when
     // it would have to play more than 50 times slower.
@@ -79,9 +58,7 @@ protected:
     static void padAudioClip(destl::SrcClip& clip);
     // The make status bits and the effect and transition counts of a finished
     // sequence.
-    void computeMakeStatus(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
-                           const std::vector<TimeSlot>& sourceSelections, const EffectParamList& placedEffects,
-                           const EffectParamList& jointTransitions, uint32_t* status);
+    void computeMakeStatus(const ConstructionContext& context, const WorkLists& lists, uint32_t* status);
     // Whole passes over the material of one natural length that `length`
     // needs: a shortfall under 2 % of a pass adds none; at least 1. Throws
     // ConstructionError for a natural length that is not above 0, and for more
@@ -89,14 +66,21 @@ protected:
     int passCount(float length, int mediaCount) const;
     static int musicSourceCount(IKXAppInfo* appInfo);
 
+    // Handed to the music data processor when music sections are off.
+    static constexpr float kDefaultMusicLevel = 99.0f;
+    // Seconds one showing of a picture lasts, unless a duration range says
+    // otherwise.
+    static constexpr float kDefaultPictureDuration = 5.0f;
+    // The generic time scale, until a duration range takes the style's own.
+    static constexpr double kInitialTimeScale = 0.5;
+
     // Passes times media: how often one construction may visit a medium.
     static constexpr int kMaxShowings = 1 << 20;
 
     // The value within [0, 1]; not above 0, NaN included, gives 0.
     static float unitLevel(float value) { return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f; }
 
-    // Handed to the music data processor when music sections are off.
-    float musicLevel = 99.0f;
+    float musicLevel = kDefaultMusicLevel;
     float musicLength = 0.0f;
     // The shuffle level of the coming construction, in [0, 1].
     float workingShuffle = 0.0f;
@@ -112,11 +96,20 @@ protected:
     std::unique_ptr<effects::OneOffComp> oneOffComp;
     std::unique_ptr<effects::GlobalComp> globalComp;
     bool keepClipSpeed = false;
-    // Seconds one showing of a picture lasts.
-    float pictureDuration = 5.0f;
-    double workingTimeScale = 0.5;
+    float pictureDuration = kDefaultPictureDuration;
+    double workingTimeScale = kInitialTimeScale;
     // One pass over all the material.
     float naturalLength = 0.0f;
+
+private:
+    // What the steps of buildTimeline share.
+    struct TimelineBuild;
+    // The steps of buildTimeline, in the order they run.
+    static void addMusic(TimelineBuild& build, const std::vector<MusicSectionRecord>& musicSections);
+    void addClips(TimelineBuild& build) const;
+    static void addTransitions(TimelineBuild& build);
+    static void addProductionEffects(TimelineBuild& build);
+    static void addSoundEffects(TimelineBuild& build);
 };
 
 } // namespace style

@@ -25,39 +25,39 @@ float lengthOf(const FloatPair& range)
 
 } // namespace
 
-void FullreelStylesBase::buildSequence(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
-                                       std::vector<TimeSlot>& sourceSelections, uint32_t* status, UserPrefFlags* flags,
-                                       IKXAppInfo* appInfo, EffectParamList& placedEffects,
-                                       std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips,
-                                       EffectParamList& jointTransitions)
+void FullreelStylesBase::buildSequence(const style::ConstructionContext& context, WorkLists& lists, uint32_t* status)
 {
-    readTargetFromMusic(appInfo, music, *flags);
-    const int mediaCount = video->sourceCount();
-    const int passes = passCount(targetLength, mediaCount);
-    std::vector<int> pictures = pictureList(*video, mediaCount, passes);
-    const bool interleave = chooseCutRules(*flags);
+    readTargetFromMusic(context.appInfo, &context.music, context.flags);
+    const int mediaCount = context.video.sourceCount();
+    constr::VideoVirtualSrc::BuildOptions options;
+    options.passes = passCount(targetLength, mediaCount);
+    std::vector<int> pictures = pictureList(context.video, mediaCount, options.passes);
+    options.interleave = chooseCutRules(context.flags);
 
     // The stored shuffle level, not the working one: a level once used stays.
-    virtualSource.build(*video, static_cast<float>(shuffleLevel), pictures, maxShotLength, pictureDuration, passes,
-                        interleave, noEdits);
+    options.shuffle = static_cast<float>(shuffleLevel);
+    options.maxShotLength = maxShotLength;
+    options.pictureDuration = pictureDuration;
+    options.dropInnerCuts = noEdits;
+    virtualSource.build(context.video, pictures, options);
     std::vector<FloatPair> shotRanges;
     virtualSource.getShotRanges(shotRanges);
 
-    if (*flags & kPrefMusicSections)
-        music->applyOption100();
-    musicCurve = music->intensity(0.0f, naturalLength);
-    const std::vector<bool> jointFlags = shotFactors(music, video, shotRanges, flags);
+    if (context.flags & kPrefMusicSections)
+        context.music.applyOption100();
+    musicCurve = context.music.intensity(0.0f, naturalLength);
+    const std::vector<bool> jointFlags = shotFactors(context, shotRanges);
 
-    const float overlaps = layOutSegments(shotRanges, jointFlags, cutSegments, jointTransitions);
-    giveOverlapBack(cutSegments, overlaps);
-    const bool trimmed = cutAtTarget(cutSegments, jointTransitions);
-    centreOverlaps(cutSegments, jointTransitions);
-    mapSelections(shotRanges, cutSegments, trimmed, sourceSelections);
-    placeEffects(appInfo, cutSegments, sourceSelections, placedEffects, effectRanges, effectClips);
+    const float overlaps = layOutSegments(shotRanges, jointFlags, lists);
+    giveOverlapBack(lists.cutSegments, overlaps);
+    const bool trimmed = cutAtTarget(lists);
+    centreOverlaps(lists);
+    mapSelections(shotRanges, trimmed, lists);
+    placeEffects(context.appInfo, lists);
 
     // The music data processor learns the production's final length.
-    music->setDuration(cutSegments.back().end);
-    computeMakeStatus(appInfo, music, video, sourceSelections, placedEffects, jointTransitions, status);
+    context.music.setDuration(lists.cutSegments.back().end);
+    computeMakeStatus(context, lists, status);
 }
 
 // With the user's length, the target is the music length, which the
@@ -112,13 +112,13 @@ bool FullreelStylesBase::chooseCutRules(UserPrefFlags flags)
 
 // One length factor and one joint flag per shot range; the speed ramp first
 // cuts the shots into pieces.
-std::vector<bool> FullreelStylesBase::shotFactors(MusicDataRef* music, VideoDataRef* video,
-                                                  std::vector<FloatPair>& shotRanges, UserPrefFlags* flags)
+std::vector<bool> FullreelStylesBase::shotFactors(const style::ConstructionContext& context,
+                                                  std::vector<FloatPair>& shotRanges)
 {
     std::vector<bool> jointFlags;
     if (speedRamp) {
         lengthFactors.clear();
-        applySpeedRamp(music, video, shotRanges, jointFlags, flags);
+        applySpeedRamp(context, shotRanges, jointFlags);
         return jointFlags;
     }
     std::vector<float> factors(shotRanges.size(), 1.0f);
@@ -137,10 +137,11 @@ std::vector<bool> FullreelStylesBase::shotFactors(MusicDataRef* music, VideoData
 // Both segments must also be longer than the transition: a transition longer
 // than a segment would lay three clips over one another and reach past the
 // segment it leaves, which no timeline can hold.
-float FullreelStylesBase::layOutSegments(const std::vector<FloatPair>& shotRanges,
-                                         const std::vector<bool>& jointFlags, std::vector<TimeSlot>& cutSegments,
-                                         EffectParamList& jointTransitions) const
+float FullreelStylesBase::layOutSegments(const std::vector<FloatPair>& shotRanges, const std::vector<bool>& jointFlags,
+                                         WorkLists& lists) const
 {
+    std::vector<TimeSlot>& cutSegments = lists.cutSegments;
+    EffectParamList& jointTransitions = lists.jointTransitions;
     const size_t count = shotRanges.size();
     cutSegments.reserve(count);
     jointTransitions.reserve(count);
@@ -193,8 +194,9 @@ void FullreelStylesBase::giveOverlapBack(std::vector<TimeSlot>& cutSegments, flo
 
 // Unless the target is the natural length itself, the segments starting at or
 // after the target go and the last one ends at the target.
-bool FullreelStylesBase::cutAtTarget(std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions) const
+bool FullreelStylesBase::cutAtTarget(WorkLists& lists) const
 {
+    std::vector<TimeSlot>& cutSegments = lists.cutSegments;
     if (targetLength == naturalLength)
         return false;
     const auto beyond = std::find_if(cutSegments.begin(), cutSegments.end(),
@@ -208,7 +210,7 @@ bool FullreelStylesBase::cutAtTarget(std::vector<TimeSlot>& cutSegments, EffectP
         throw ConstructionError("no material before the target length");
     TimeSlot& last = cutSegments.back();
     last.end = last.start + (targetLength - last.start);
-    jointTransitions.resize(cutSegments.size() - 1);
+    lists.jointTransitions.resize(cutSegments.size() - 1);
     return true;
 }
 
@@ -219,8 +221,9 @@ bool FullreelStylesBase::cutAtTarget(std::vector<TimeSlot>& cutSegments, EffectP
 // cannot be laid out on the two layers a transition plays on. Where that
 // leaves an overlap the layout would not see as one, the joint becomes a hard
 // cut.
-void FullreelStylesBase::centreOverlaps(std::vector<TimeSlot>& cutSegments, EffectParamList& jointTransitions)
+void FullreelStylesBase::centreOverlaps(WorkLists& lists)
 {
+    std::vector<TimeSlot>& cutSegments = lists.cutSegments;
     for (size_t i = 0; i + 1 < cutSegments.size(); ++i) {
         const float end = cutSegments[i].end;
         float& nextStart = cutSegments[i + 1].start;
@@ -234,17 +237,17 @@ void FullreelStylesBase::centreOverlaps(std::vector<TimeSlot>& cutSegments, Effe
             nextStart = cutSegments[i - 1].end;
         if (!(end - nextStart > destl::kLayoutOverlapTolerance)) {
             nextStart = end;
-            jointTransitions[i].reset();
+            lists.jointTransitions[i].reset();
         }
     }
 }
 
 // Segment i is filled from shot i; a last segment cut at the target takes as
 // much of its shot as it lasts, at most the whole shot.
-void FullreelStylesBase::mapSelections(const std::vector<FloatPair>& shotRanges,
-                                       const std::vector<TimeSlot>& cutSegments, bool trimmed,
-                                       std::vector<TimeSlot>& sourceSelections) const
+void FullreelStylesBase::mapSelections(const std::vector<FloatPair>& shotRanges, bool trimmed, WorkLists& lists) const
 {
+    const std::vector<TimeSlot>& cutSegments = lists.cutSegments;
+    std::vector<TimeSlot>& sourceSelections = lists.sourceSelections;
     sourceSelections.reserve(cutSegments.size());
     for (size_t i = 0; i < cutSegments.size(); ++i) {
         const FloatPair& shot = shotRanges[i];
@@ -262,12 +265,10 @@ void FullreelStylesBase::mapSelections(const std::vector<FloatPair>& shotRanges,
 
 // Pan and zoom on the pictures, the light-flash overlay when the style has
 // one, and the style's global effects once over the whole production.
-void FullreelStylesBase::placeEffects(IKXAppInfo* info, std::vector<TimeSlot>& cutSegments,
-                                      std::vector<TimeSlot>& sourceSelections, EffectParamList& placedEffects,
-                                      std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips)
+void FullreelStylesBase::placeEffects(IKXAppInfo* info, WorkLists& lists)
 {
     imageComp->setAllSlots(mediaSelector->allSlotsFlag());
-    imageComp->compose(info, cutSegments, sourceSelections, placedEffects, effectRanges, effectClips);
+    imageComp->compose(info, lists);
 
     if (flashOverlay) {
         auto flash = boost::make_shared<destl::FlashParam>();
@@ -278,13 +279,10 @@ void FullreelStylesBase::placeEffects(IKXAppInfo* info, std::vector<TimeSlot>& c
         oneOffComp->clearTemplates();
         oneOffComp->addTemplate(flash);
         oneOffComp->setRate(flashRate);
-        oneOffComp->compose(info, cutSegments, sourceSelections, placedEffects, effectRanges, effectClips);
+        oneOffComp->compose(info, lists);
     }
 
-    const FloatPair whole(cutSegments.front().start, cutSegments.back().end);
-    for (const boost::shared_ptr<destl::EffectParam>& effect : globalEffects) {
-        placedEffects.push_back(effect);
-        effectRanges.push_back(whole);
-        effectClips.push_back(-1);
-    }
+    const FloatPair whole(lists.cutSegments.front().start, lists.cutSegments.back().end);
+    for (const boost::shared_ptr<destl::EffectParam>& effect : globalEffects)
+        lists.placedEffects.push_back({effect, whole, PlacedEffect::kWholeProduction});
 }

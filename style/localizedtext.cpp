@@ -23,7 +23,7 @@ uint32_t currentLanguage()
 
 const LocalizedRow* LocalizedText::find(uint32_t wanted) const
 {
-    for (const LocalizedRow* row = rows; row->language != 0; ++row)
+    for (const LocalizedRow* row = rows_; row->language != 0; ++row)
         if (row->language == wanted)
             return row;
     return nullptr;
@@ -32,7 +32,7 @@ const LocalizedRow* LocalizedText::find(uint32_t wanted) const
 bool LocalizedText::getText(BSTR* out) const
 {
     SysFreeString(*out);
-    if (!rows) {
+    if (!rows_) {
         *out = SysAllocString(u"");
         return false;
     }
@@ -41,7 +41,7 @@ bool LocalizedText::getText(BSTR* out) const
     if (!found)
         row = find(kEnglish);
     if (!row)
-        row = rows;
+        row = rows_;
     *out = CComBSTR(utf8ToWide(row->text ? row->text : "")).Detach();
     return found;
 }

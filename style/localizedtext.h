@@ -16,8 +16,8 @@ struct LocalizedRow {
 // Points at a constant table of the module and never owns it.
 class LocalizedText {
 public:
-    explicit LocalizedText(const LocalizedRow* table = nullptr) : rows(table) {}
-    void setRows(const LocalizedRow* table) { rows = table; }
+    explicit LocalizedText(const LocalizedRow* table = nullptr) : rows_(table) {}
+    void setRows(const LocalizedRow* table) { rows_ = table; }
 
     // The text of the current language, else of English (1033), else of the
     // first row, as a new BSTR in *out (the BSTR held there is freed first);
@@ -31,7 +31,7 @@ public:
 private:
     const LocalizedRow* find(uint32_t language) const;
 
-    const LocalizedRow* rows;
+    const LocalizedRow* rows_;
 };
 
 // The module-wide language of every lookup: 0x409 when the module loads.

@@ -46,24 +46,22 @@ namespace style {
 
 // A highlight counts as shown once when it lies inside at least one selection
 // of its medium, however many passes show that medium.
-void GenericStyle::computeMakeStatus(IKXAppInfo* info, MusicDataRef* music, VideoDataRef* video,
-                                     const std::vector<TimeSlot>& sourceSelections,
-                                     const EffectParamList& placedEffects, const EffectParamList& jointTransitions,
-                                     uint32_t* status)
+void GenericStyle::computeMakeStatus(const ConstructionContext& context, const WorkLists& lists, uint32_t* status)
 {
-    const int mediaCount = std::max(video->sourceCount(), 0);
-    const int pictures = video->imageCount();
+    VideoDataRef& video = context.video;
+    const int mediaCount = std::max(video.sourceCount(), 0);
+    const int pictures = video.imageCount();
     const int passes = passCount(musicLength, mediaCount);
-    const SelectionsByMedium shown(sourceSelections, mediaCount);
+    const SelectionsByMedium shown(lists.sourceSelections, mediaCount);
 
     int64_t highlights = 0;
     int64_t contained = 0;
     int64_t picturesUsed = 0;
     for (int pass = 0; pass < passes; ++pass) {
         for (int medium = 0; medium < mediaCount; ++medium) {
-            video->selectSource(medium);
-            if (video->isVideoSource(medium)) {
-                for (const FloatPair& highlight : video->highlights()) {
+            video.selectSource(medium);
+            if (video.isVideoSource(medium)) {
+                for (const FloatPair& highlight : video.highlights()) {
                     ++highlights;
                     if (shown.holds(medium, highlight))
                         ++contained;
@@ -81,12 +79,12 @@ void GenericStyle::computeMakeStatus(IKXAppInfo* info, MusicDataRef* music, Vide
         bits |= KX_MAKE_NOT_ALL_IMAGES;
     if (passes > 1)
         bits |= KX_MAKE_HAD2REPEAT;
-    const int musicSources = musicSourceCount(info);
-    if (music->sectionCount() > musicSources && musicSources != 0)
+    const int musicSources = musicSourceCount(context.appInfo);
+    if (context.music.sectionCount() > musicSources && musicSources != 0)
         bits |= KX_MAKE_HAD2REPEATMUSIC;
     *status = bits;
-    effectCount = static_cast<int>(placedEffects.size());
-    transitionCount = static_cast<int>(jointTransitions.size());
+    effectCount = static_cast<int>(lists.placedEffects.size());
+    transitionCount = static_cast<int>(lists.jointTransitions.size());
 }
 
 // A host without a source list has no music sources.

@@ -21,8 +21,8 @@ constexpr float kTimeErrorTolerance = 0.001f;
 
 } // namespace
 
-void FullreelStylesBase::applySpeedRamp(MusicDataRef*, VideoDataRef*, std::vector<FloatPair>& shotRanges,
-                                        std::vector<bool>& jointFlags, UserPrefFlags*)
+void FullreelStylesBase::applySpeedRamp(const style::ConstructionContext&, std::vector<FloatPair>& shotRanges,
+                                        std::vector<bool>& jointFlags)
 {
     int kept = 0;
     std::vector<FloatPair> pieces;

@@ -1,10 +1,11 @@
 #include "style/stylebase.h"
 
+#include "platform/comboundary.h"
 #include "platform/mmtimer.h"
 #include "platform/module.h"
-#include "selection/dpengine.h"
-#include "style/progress.h"
 #include "timeline/description.h"
+#include "utils/errors.h"
+#include "utils/progress.h"
 #include "utils/stringutil.h"
 
 namespace {
@@ -46,10 +47,12 @@ HRESULT StyleBase::UpdateStyleData(IKXAppInfo* pAppInfo)
 {
     if (!pAppInfo)
         return E_POINTER;
-    appInfo = pAppInfo;
-    readUserPrefs();
-    updateDurations();
-    return S_OK;
+    return atComBoundary([&] {
+        appInfo = pAppInfo;
+        readUserPrefs();
+        updateDurations();
+        return S_OK;
+    });
 }
 
 HRESULT StyleBase::GetDurations(float* pMinDur, float* pMaxDur, float* pDefaultDur)
@@ -69,27 +72,25 @@ HRESULT StyleBase::ConstructVelvra(IKXAppInfo* pAppInfo, IAMTimeline*)
 {
     if (!pAppInfo)
         return E_POINTER;
-    timeLine.reset();
-    UpdateStyleData(pAppInfo);
-    const HRESULT prepared = prepareConstruction(pAppInfo);
-    if (FAILED(prepared))
-        return prepared;
-    timeLine = std::make_unique<destl::TimeLine>();
-    return runWithProgressTimer([this] { return buildProduction(); });
+    return atComBoundary([&] {
+        timeLine.reset();
+        UpdateStyleData(pAppInfo);
+        const HRESULT prepared = prepareConstruction(pAppInfo);
+        if (FAILED(prepared))
+            return prepared;
+        timeLine = std::make_unique<destl::TimeLine>();
+        return runWithProgressTimer([this] { return buildProduction(); });
+    });
 }
 
 // A failed or cancelled construction leaves its partial description held.
 HRESULT StyleBase::buildProduction()
 {
     try {
-        constructProduction(appInfo, &musicData, &videoData, &prefFlags, &makeStatus, timeLine.get());
+        constructProduction({appInfo, musicData, videoData, prefFlags}, &makeStatus, timeLine.get());
         return S_OK;
-    } catch (const CancelException&) {
-        return S_FALSE;
-    } catch (const InsufficientDiskSpaceError&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
-        return E_UNEXPECTED;
+        return resultOfFailure(E_UNEXPECTED);
     }
 }
 
@@ -97,8 +98,10 @@ HRESULT StyleBase::SetTimelineFormat(KX_VIDEO_FORMAT videoFormat, KX_AUDIO_FORMA
 {
     if (!timeLine)
         return E_POINTER;
-    timeLine->setTimelineFormat(videoFormat, audioFormat);
-    return S_OK;
+    return atComBoundary([&] {
+        timeLine->setTimelineFormat(videoFormat, audioFormat);
+        return S_OK;
+    });
 }
 
 HRESULT StyleBase::ProcessVelvraTimeLine(IKXAppInfo* pAppInfo, IAMTimeline** ppTimeline, LONG* pPreview)
@@ -109,9 +112,11 @@ HRESULT StyleBase::ProcessVelvraTimeLine(IKXAppInfo* pAppInfo, IAMTimeline** ppT
     }
     if (!pAppInfo || !ppTimeline || !pPreview || !timeLine)
         return E_POINTER;
-    UpdateStyleData(pAppInfo);
-    const bool preview = *pPreview != 0;
-    return runWithProgressTimer([this, ppTimeline, preview] { return writeTimeline(ppTimeline, preview); });
+    return atComBoundary([&] {
+        UpdateStyleData(pAppInfo);
+        const bool preview = *pPreview != 0;
+        return runWithProgressTimer([this, ppTimeline, preview] { return writeTimeline(ppTimeline, preview); });
+    });
 }
 
 HRESULT StyleBase::writeTimeline(IAMTimeline** out, bool preview)
@@ -138,11 +143,22 @@ HRESULT StyleBase::runWithProgressTimer(const std::function<HRESULT()>& work)
     // a callback that waits for the lock.
     if (timer)
         timeKillEvent(timer);
-    if (CComPtr<IKXStyleEvent> sink = advisedSink()) {
-        const LONG last = outcome == S_OK ? 100 : 0;
-        sink->Fire(last, last);
-    }
+    const LONG last = outcome == S_OK ? 100 : 0;
+    notify(advisedSink(), last, last);
     return outcome;
+}
+
+// The event tells the host how far the request is; a sink that fails to take
+// it changes nothing of the request, and nothing it throws may end the
+// progress timer's thread.
+void StyleBase::notify(IKXStyleEvent* sink, LONG progress, LONG total) noexcept
+{
+    if (!sink)
+        return;
+    try {
+        sink->Fire(progress, total);
+    } catch (...) {
+    }
 }
 
 void StyleBase::onProgressTimer(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
@@ -159,8 +175,7 @@ void StyleBase::onProgressTimer(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR
         progress = lock.state().progress;
         total = lock.state().total;
     }
-    if (sink)
-        sink->Fire(progress, total);
+    notify(sink, progress, total);
 }
 
 CComPtr<IKXStyleEvent> StyleBase::advisedSink() const

@@ -15,6 +15,7 @@
 #include "platform/bstr.h"
 #include "platform/comobject.h"
 #include "platform/comptr.h"
+#include "style/constructioncontext.h"
 #include "style/localizedtext.h"
 
 #include <atomic>
@@ -67,8 +68,8 @@ protected:
     virtual void applyShuffle(float level) = 0;
     virtual void computeDurationRange(IKXAppInfo* appInfo, float* min, float* max, float* defaultLength) = 0;
     // Failures are exceptions.
-    virtual void constructProduction(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
-                                     UserPrefFlags* flags, uint32_t* status, destl::TimeLine* description) = 0;
+    virtual void constructProduction(const style::ConstructionContext& context, uint32_t* status,
+                                     destl::TimeLine* description) = 0;
 
     HRESULT readUserPrefs();
     HRESULT updateDurations();
@@ -125,11 +126,14 @@ private:
     float productionLength(IUserPrefs* prefs);
     void handLengthToMusic(float length);
 
+    HRESULT styleDetails(UINT* pStyleID, BSTR* pInternalName, BSTR* pLocName, BSTR* pLocDesc, BSTR* pIconPath,
+                         BSTR* pSampleVelvraPath) const;
     HRESULT buildProduction();
     HRESULT writeTimeline(IAMTimeline** out, bool preview);
     // Runs the work under the progress timer, then fires the final event.
     HRESULT runWithProgressTimer(const std::function<HRESULT()>& work);
     CComPtr<IKXStyleEvent> advisedSink() const;
+    static void notify(IKXStyleEvent* sink, LONG progress, LONG total) noexcept;
     // Gives the sink held before, whose reference the caller takes over.
     IKXStyleEvent* exchangeSink(IKXStyleEvent* sink);
 };

@@ -2,6 +2,7 @@
 // capabilities.
 #include "style/stylebase.h"
 
+#include "platform/comboundary.h"
 #include "utils/stringutil.h"
 
 #include <cstdlib>
@@ -46,8 +47,15 @@ HRESULT StyleBase::GetLocaleList(ULONG*, UINT*)
 
 // The icon and the sample production are in the style folder beside the
 // module, named after the module.
-HRESULT StyleBase::GetStyleDetails(UINT* pStyleID, BSTR* pInternalName, BSTR* pLocName, BSTR* pLocDesc,
-                                   BSTR* pIconPath, BSTR* pSampleVelvraPath)
+HRESULT StyleBase::GetStyleDetails(UINT* pStyleID, BSTR* pInternalName, BSTR* pLocName, BSTR* pLocDesc, BSTR* pIconPath,
+                                   BSTR* pSampleVelvraPath)
+{
+    return atComBoundary(
+        [&] { return styleDetails(pStyleID, pInternalName, pLocName, pLocDesc, pIconPath, pSampleVelvraPath); });
+}
+
+HRESULT StyleBase::styleDetails(UINT* pStyleID, BSTR* pInternalName, BSTR* pLocName, BSTR* pLocDesc, BSTR* pIconPath,
+                                BSTR* pSampleVelvraPath) const
 {
     const StringUtil strings;
     const std::string name = strings.toNarrow(internalName.str());

@@ -5,7 +5,6 @@
 
 #include "platform/comptr.h"
 #include "timeline/description.h"
-#include "timeline/mpeffectparam.h"
 #include "utils/settingskey.h"
 
 #include <algorithm>
@@ -73,6 +72,11 @@ destl::VideoEffect effectOver(float start, float stop, const destl::EffectParam&
     return effect;
 }
 
+destl::VideoEffect effectOver(const PlacedEffect& placed)
+{
+    return effectOver(placed.range.first, placed.range.second, *placed.param);
+}
+
 // The stops of the sound clips placed so far, for the slivers check.
 class SoundStops {
 public:
@@ -109,12 +113,14 @@ private:
 };
 
 // The effects placed on each segment, by segment; whole-production ones apart.
-std::vector<std::vector<size_t>> effectsBySegment(const std::vector<int>& effectClips, size_t segments)
+std::vector<std::vector<size_t>> effectsBySegment(const std::vector<PlacedEffect>& placedEffects, size_t segments)
 {
     std::vector<std::vector<size_t>> bySegment(segments);
-    for (size_t k = 0; k < effectClips.size(); ++k)
-        if (effectClips[k] >= 0 && static_cast<size_t>(effectClips[k]) < segments)
-            bySegment[static_cast<size_t>(effectClips[k])].push_back(k);
+    for (size_t k = 0; k < placedEffects.size(); ++k) {
+        const int clip = placedEffects[k].clip;
+        if (clip >= 0 && static_cast<size_t>(clip) < segments)
+            bySegment[static_cast<size_t>(clip)].push_back(k);
+    }
     return bySegment;
 }
 
@@ -122,58 +128,95 @@ std::vector<std::vector<size_t>> effectsBySegment(const std::vector<int>& effect
 
 namespace style {
 
-void GenericStyle::buildTimeline(IKXAppInfo* info, MusicDataRef* music, VideoDataRef* video,
-                                 std::vector<TimeSlot>& cutSegments, std::vector<TimeSlot>& sourceSelections,
-                                 EffectParamList& jointTransitions, EffectParamList& placedEffects,
-                                 std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips,
-                                 std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description,
-                                 UserPrefFlags*)
-{
-    const bool soundEffects = soundEffectsOn();
-    const std::vector<bool> ownSound = ownSoundFlags(info, *video);
-    const float productionEnd = cutSegments.empty() ? 0.0f : cutSegments.back().end;
+struct GenericStyle::TimelineBuild {
+    const ConstructionContext& context;
+    const WorkLists& lists;
+    const bool soundEffects;
+    // Where the last segment ends; no sound effect runs past it.
+    const float productionEnd;
 
+    destl::Composition music;
+    // The clips' track until the first transition hands it to the video
+    // composition; from then on it holds the transitions.
     destl::Track clipTrack;
-    destl::Track musicTrack;
-    musicTrack.setKind(destl::kMusicTrack);
     destl::Track syncTrack;
-    syncTrack.setKind(destl::kSyncAudioTrack);
-    destl::Composition syncComposition;
-    syncComposition.setKind(4);
-    destl::Composition musicComposition;
-    musicComposition.setKind(5);
-    destl::Composition soundEffectComposition;
-    soundEffectComposition.setKind(6);
-    destl::Composition videoComposition;
+    destl::Composition video;
+    std::vector<destl::SrcClip> soundEffectClips;
+};
 
+void GenericStyle::buildTimeline(const ConstructionContext& context, const WorkLists& lists,
+                                 const std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description)
+{
+    const float productionEnd = lists.cutSegments.empty() ? 0.0f : lists.cutSegments.back().end;
+    TimelineBuild build{context, lists, soundEffectsOn(), productionEnd, {}, {}, {}, {}, {}};
+    addMusic(build, musicSections);
+    addClips(build);
+    addTransitions(build);
+    addProductionEffects(build);
+    addSoundEffects(build);
+
+    description->addVideoComposition(build.video);
+    destl::Composition sync;
+    sync.setKind(destl::kSyncAudioComposition);
+    build.syncTrack.setVolume(1.0);
+    sync.addTrack(build.syncTrack);
+    sync.removeEmptyTracks();
+    description->addAudioComposition(sync);
+    description->addAudioComposition(build.music);
+    if (build.soundEffects) {
+        std::stable_sort(build.soundEffectClips.begin(), build.soundEffectClips.end());
+        destl::Composition soundEffects;
+        soundEffects.setKind(destl::kSoundEffectComposition);
+        soundEffects.distributeClips(build.soundEffectClips, destl::kSoundEffectTrack);
+        description->addAudioComposition(soundEffects);
+    }
+    description->prepare();
+}
+
+// One music clip per music section record.
+void GenericStyle::addMusic(TimelineBuild& build, const std::vector<MusicSectionRecord>& musicSections)
+{
+    destl::Track track;
+    track.setKind(destl::kMusicTrack);
     for (size_t j = 0; j < musicSections.size(); ++j)
-        musicTrack.addClip(musicClip(musicSections[j], music->sectionName(static_cast<int>(j))));
-    musicTrack.setVolume(1.0);
-    musicComposition.addTrack(musicTrack);
+        track.addClip(musicClip(musicSections[j], build.context.music.sectionName(static_cast<int>(j))));
+    track.setVolume(1.0);
+    build.music.setKind(destl::kMusicComposition);
+    build.music.addTrack(track);
+}
 
-    // Clip j shows selection j over segment j; a picture is a black colour
-    // clip under the picture effect the compositor put on its segment.
-    const std::vector<std::vector<size_t>> clipEffects = effectsBySegment(effectClips, cutSegments.size());
+// Clip j shows selection j over segment j; a picture is a black colour clip
+// under the picture effect the compositor put on its segment. A clip of a
+// medium with its own sound brings that sound along on the sync track.
+void GenericStyle::addClips(TimelineBuild& build) const
+{
+    const std::vector<TimeSlot>& cutSegments = build.lists.cutSegments;
+    const std::vector<TimeSlot>& sourceSelections = build.lists.sourceSelections;
+    VideoDataRef& video = build.context.video;
+    build.syncTrack.setKind(destl::kSyncAudioTrack);
+    const std::vector<bool> ownSound = ownSoundFlags(build.context.appInfo, video);
+    const std::vector<std::vector<size_t>> clipEffects =
+        effectsBySegment(build.lists.placedEffects, cutSegments.size());
     SoundStops soundStops;
     for (size_t j = 0; j < cutSegments.size() && j < sourceSelections.size(); ++j) {
         const TimeSlot& segment = cutSegments[j];
         const TimeSlot& selection = sourceSelections[j];
-        video->selectSource(selection.sourceIndex);
+        video.selectSource(selection.sourceIndex);
         destl::SrcClip clip;
         if (selection.isPicture) {
-            clip = destl::SrcClip(std::string("Color"), 0.0f, static_cast<float>(segment.duration()), segment.start,
+            clip = destl::SrcClip(destl::kColourSourceName, 0.0f, static_cast<float>(segment.duration()), segment.start,
                                   segment.end);
             clip.setKind(destl::kColourClip);
             clip.setColour(kPictureColour);
         } else {
-            clip = destl::SrcClip(video->sourceName(), selection.start, selection.end, segment.start, segment.end);
+            clip = destl::SrcClip(video.sourceName(), selection.start, selection.end, segment.start, segment.end);
             clip.setKind(destl::kVideoClip);
         }
         for (size_t k : clipEffects[j])
-            clip.addEffect(effectOver(effectRanges[k].first, effectRanges[k].second, *placedEffects[k]));
+            clip.addEffect(effectOver(build.lists.placedEffects[k]));
         clip.setOrder(static_cast<int>(j));
         clip.setUserId(selection.sourceId);
-        clipTrack.addClip(clip);
+        build.clipTrack.addClip(clip);
 
         const bool hasOwnSound = selection.sourceIndex >= 0 &&
                                  static_cast<size_t>(selection.sourceIndex) < ownSound.size() &&
@@ -182,13 +225,17 @@ void GenericStyle::buildTimeline(IKXAppInfo* info, MusicDataRef* music, VideoDat
             clip.setKind(destl::kAudioClip);
             soundStops.clearOfSlivers(clip);
             soundStops.add(clip, segment.start);
-            syncTrack.addClip(clip);
+            build.syncTrack.addClip(clip);
         }
     }
+}
 
-    // With the first transition the clips go to a track of their own; the
-    // clip track keeps only the transitions, over the overlaps.
-    std::vector<destl::SrcClip> soundEffectClips;
+// With the first transition the clips go to a track of their own; the clip
+// track keeps only the transitions, over the overlaps.
+void GenericStyle::addTransitions(TimelineBuild& build)
+{
+    const std::vector<TimeSlot>& cutSegments = build.lists.cutSegments;
+    const EffectParamList& jointTransitions = build.lists.jointTransitions;
     bool clipsMoved = false;
     for (size_t j = 0; j + 1 < cutSegments.size() && j < jointTransitions.size(); ++j) {
         const boost::shared_ptr<destl::EffectParam>& transition = jointTransitions[j];
@@ -199,41 +246,33 @@ void GenericStyle::buildTimeline(IKXAppInfo* info, MusicDataRef* music, VideoDat
         destl::VideoEffect effect = effectOver(start, stop, *transition);
         effect.setSwapInputs(false);
         if (!clipsMoved) {
-            videoComposition.addTrack(clipTrack);
-            clipTrack.clear();
+            build.video.addTrack(build.clipTrack);
+            build.clipTrack.clear();
             clipsMoved = true;
         }
-        clipTrack.addEffect(effect);
-        const auto* multi = dynamic_cast<const MPEffectParam*>(transition.get());
-        if (soundEffects && multi)
-            multi->scheduleSoundFX(soundEffectClips, start, stop, productionEnd);
+        build.clipTrack.addEffect(effect);
+        if (build.soundEffects)
+            transition->scheduleSoundFX(build.soundEffectClips, start, stop, build.productionEnd);
     }
+}
 
-    for (size_t k = 0; k < effectClips.size(); ++k)
-        if (effectClips[k] < 0)
-            videoComposition.addEffect(effectOver(effectRanges[k].first, effectRanges[k].second, *placedEffects[k]));
-    videoComposition.addTrack(clipTrack);
-    description->addVideoComposition(videoComposition);
+// The effects that lie over the whole production go on the video composition.
+void GenericStyle::addProductionEffects(TimelineBuild& build)
+{
+    for (const PlacedEffect& placed : build.lists.placedEffects)
+        if (placed.clip == PlacedEffect::kWholeProduction)
+            build.video.addEffect(effectOver(placed));
+    build.video.addTrack(build.clipTrack);
+}
 
-    syncTrack.setVolume(1.0);
-    syncComposition.addTrack(syncTrack);
-    syncComposition.removeEmptyTracks();
-
-    if (soundEffects) {
-        for (size_t k = 0; k < placedEffects.size(); ++k) {
-            if (const auto* multi = dynamic_cast<const MPEffectParam*>(placedEffects[k].get()))
-                multi->scheduleSoundFX(soundEffectClips, effectRanges[k].first, effectRanges[k].second,
-                                       productionEnd);
-        }
-    }
-    description->addAudioComposition(syncComposition);
-    description->addAudioComposition(musicComposition);
-    if (soundEffects) {
-        std::stable_sort(soundEffectClips.begin(), soundEffectClips.end());
-        soundEffectComposition.distributeClips(soundEffectClips, destl::kSoundEffectTrack);
-        description->addAudioComposition(soundEffectComposition);
-    }
-    description->prepare();
+// The sound effects that the placed effects carry, after the transitions'.
+void GenericStyle::addSoundEffects(TimelineBuild& build)
+{
+    if (!build.soundEffects)
+        return;
+    for (const PlacedEffect& placed : build.lists.placedEffects)
+        placed.param->scheduleSoundFX(build.soundEffectClips, placed.range.first, placed.range.second,
+                                      build.productionEnd);
 }
 
 // A clip that plays its media slower than real time keeps its sound at the

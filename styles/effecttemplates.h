@@ -8,7 +8,7 @@
 
 // The DirectX fade transition.
 boost::shared_ptr<destl::EffectParam> makeFade();
-// The host's multi-purpose picture effect of the type ("EffectType").
-boost::shared_ptr<MPEffectParam> makeMultiEffect(LONG effectType);
 // The DirectX basic image transform in grayscale.
 boost::shared_ptr<MPEffectParam> makeGrayscale();
+// The DirectX blur over the radius in pixels.
+boost::shared_ptr<MPEffectParam> makeBlur(float pixelRadius);

@@ -59,13 +59,13 @@ HRESULT Track::addVolumeEnvelope(IAMTimeline* timeline, IAMTimelineObj* trackNod
     if (!timeline || !trackNode)
         return E_POINTER;
     sortClips();
-    if (clips.empty())
+    if (clips_.empty())
         return S_OK;
     // The level is divided by each clip's rate; a clip without one has no level.
-    if (std::any_of(clips.begin(), clips.end(), [](const SrcClip& clip) { return clip.getRate() == 0.0f; }))
+    if (std::any_of(clips_.begin(), clips_.end(), [](const SrcClip& clip) { return clip.getRate() == 0.0f; }))
         return E_INVALIDARG;
-    float t0 = clips.front().getStart();
-    float t1 = clips.back().getStop();
+    float t0 = clips_.front().getStart();
+    float t1 = clips_.back().getStop();
 
     CComPtr<IAMTimelineObj> effect;
     HRESULT hr = createNode(timeline, TIMELINE_MAJOR_TYPE_EFFECT, effect);
@@ -79,21 +79,21 @@ HRESULT Track::addVolumeEnvelope(IAMTimeline* timeline, IAMTimelineObj* trackNod
         return hr;
     effectable->EffectInsBefore(effect, -1);
 
-    mixer.reset(new ParamProperties(effect));
-    if (kind == kSyncAudioTrack)
+    mixer_.reset(new ParamProperties(effect));
+    if (kind_ == kSyncAudioTrack)
         hr = addClipFades(t0, t1);
-    else if (kind == kMusicTrack || kind == kSoundEffectTrack)
+    else if (kind_ == kMusicTrack || kind_ == kSoundEffectTrack)
         hr = addClipEnvelopes(t0, t1);
-    mixer->commit();
+    mixer_->commit();
     return hr;
 }
 
 HRESULT Track::addClipFades(float t0, float t1)
 {
-    HRESULT hr = mixer->beginDouble(hostfx::kVolume, 0.0);
+    HRESULT hr = mixer_->beginDouble(hostfx::kVolume, 0.0);
     float previousStop = 0.0f;
-    for (const SrcClip& clip : clips) {
-        double level = volume / clip.getRate();
+    for (const SrcClip& clip : clips_) {
+        double level = volume_ / clip.getRate();
         // A clip that starts before the previous one stops starts at that stop.
         float s = std::max(clip.getStart() - t0, previousStop);
         float e = clip.getStop() - t0;
@@ -105,15 +105,15 @@ HRESULT Track::addClipFades(float t0, float t1)
             outStart = inEnd;
         }
         if (s > previousStop)
-            mixer->addDouble(secondsToRefTime(s), 0.0, false);
-        mixer->addDouble(secondsToRefTime(inEnd), level, true);
+            mixer_->addDouble(secondsToRefTime(s), 0.0, false);
+        mixer_->addDouble(secondsToRefTime(inEnd), level, true);
         if (std::fabs(outStart - inEnd) > kSameKeyTolerance)
-            mixer->addDouble(secondsToRefTime(outStart), level, false);
-        hr = mixer->addDouble(secondsToRefTime(e), 0.0, true);
+            mixer_->addDouble(secondsToRefTime(outStart), level, false);
+        hr = mixer_->addDouble(secondsToRefTime(e), 0.0, true);
         previousStop = e;
     }
-    if (!clips.empty())
-        hr = mixer->addDouble(secondsToRefTime(static_cast<float>((t1 - t0) + kClosingDelay)), 0.0, false);
+    if (!clips_.empty())
+        hr = mixer_->addDouble(secondsToRefTime(static_cast<float>((t1 - t0) + kClosingDelay)), 0.0, false);
     return hr;
 }
 
@@ -122,7 +122,7 @@ HRESULT Track::addClipEnvelopes(float t0, float t1)
     HRESULT hr = S_OK;
     bool started = false;
     float previousStop = 0.0f;
-    for (const SrcClip& clip : clips) {
+    for (const SrcClip& clip : clips_) {
         float s = clip.getStart() - t0;
         float e = clip.getStop() - t0;
         if (exceedsTolerance(s, previousStop))
@@ -139,7 +139,7 @@ HRESULT Track::addClipEnvelopes(float t0, float t1)
             p4 = std::clamp(p4, p2, e);
             p3 = std::clamp(p3, p2, p4);
         }
-        double level = clip.getLevel() * (volume / clip.getRate());
+        double level = clip.getLevel() * (volume_ / clip.getRate());
         bool gap = exceedsTolerance(previousStop, p1);
         bool fadeIn = exceedsTolerance(p1, p2);
         bool hold = exceedsTolerance(p2, p3);
@@ -147,15 +147,15 @@ HRESULT Track::addClipEnvelopes(float t0, float t1)
         bool audible = level > 0.0 && (fadeIn || hold || fadeOut);
 
         if (!started)
-            hr |= mixer->beginDouble(hostfx::kVolume, !gap && !fadeIn && audible ? level : 0.0);
+            hr |= mixer_->beginDouble(hostfx::kVolume, !gap && !fadeIn && audible ? level : 0.0);
         if (audible) {
             if (gap && fadeIn)
-                hr |= mixer->addDouble(secondsToRefTime(p1), 0.0, false);
+                hr |= mixer_->addDouble(secondsToRefTime(p1), 0.0, false);
             if (started || gap || fadeIn)
-                hr |= mixer->addDouble(secondsToRefTime(p2), level, fadeIn);
+                hr |= mixer_->addDouble(secondsToRefTime(p2), level, fadeIn);
             if (hold && fadeOut)
-                hr |= mixer->addDouble(secondsToRefTime(p3), level, false);
-            hr |= mixer->addDouble(secondsToRefTime(p4), 0.0, fadeOut);
+                hr |= mixer_->addDouble(secondsToRefTime(p3), level, false);
+            hr |= mixer_->addDouble(secondsToRefTime(p4), 0.0, fadeOut);
         }
         started = true;
         previousStop = e;
@@ -163,7 +163,7 @@ HRESULT Track::addClipEnvelopes(float t0, float t1)
             break;
     }
     if (started)
-        hr = mixer->addDouble(secondsToRefTime(static_cast<float>((t1 - t0) + kClosingDelay)), 0.0, false);
+        hr = mixer_->addDouble(secondsToRefTime(static_cast<float>((t1 - t0) + kClosingDelay)), 0.0, false);
     return hr;
 }
 

@@ -11,7 +11,10 @@ bool isLevel(float value)
 
 namespace destl {
 
-DecayParam::DecayParam() = default;
+DecayParam::DecayParam(float length, float peakFraction, bool scaleByStrength, bool envelopeFlag)
+    : scaleByStrength_(scaleByStrength), length_(length), envelopeFlag_(envelopeFlag), peakFraction_(peakFraction)
+{
+}
 
 DecayParam::~DecayParam() = default;
 

@@ -31,16 +31,18 @@ public:
     const FloatKeys& strengthKeys() const { return strengthKeys_; }
 
 protected:
-    DecayParam();
+    // The shape of the kind: its length in seconds, the share of it before the
+    // peak, whether the peak level is the peak's strength, whether the level
+    // glides.
+    DecayParam(float length, float peakFraction, bool scaleByStrength, bool envelopeFlag);
     DecayParam(const DecayParam&) = default;
     DecayParam& operator=(const DecayParam&) = default;
 
-    bool scaleByStrength_ = false;
-    float length_ = 1.0f;
-    bool envelopeFlag_ = false;
-    float peakFraction_ = 0.0f;
-
 private:
+    bool scaleByStrength_;
+    float length_;
+    bool envelopeFlag_;
+    float peakFraction_;
     FloatKeys levelKeys_;
     FloatKeys strengthKeys_;
 };

@@ -26,52 +26,52 @@ CComBSTR fromProcessCodePage(const std::string& text)
 namespace destl {
 
 VideoEffect::VideoEffect(const VideoEffect& other)
-    : TLObject(other), start(other.start), stop(other.stop), param(other.param ? other.param->clone() : nullptr),
-      swapInputs(other.swapInputs)
+    : TLObject(other), start_(other.start_), stop_(other.stop_), param_(other.param_ ? other.param_->clone() : nullptr),
+      swapInputs_(other.swapInputs_)
 {
 }
 
 VideoEffect& VideoEffect::operator=(const VideoEffect& other)
 {
     if (this != &other) {
-        start = other.start;
-        stop = other.stop;
-        param = other.param ? other.param->clone() : nullptr;
-        swapInputs = other.swapInputs;
+        start_ = other.start_;
+        stop_ = other.stop_;
+        param_ = other.param_ ? other.param_->clone() : nullptr;
+        swapInputs_ = other.swapInputs_;
     }
     return *this;
 }
 
 bool VideoEffect::setParam(const EffectParam& effectParam)
 {
-    param = effectParam.clone();
+    param_ = effectParam.clone();
     return true;
 }
 
-SrcClip::SrcClip(const OLECHAR* clipName) : name(clipName) {}
+SrcClip::SrcClip(const OLECHAR* clipName) : name_(clipName) {}
 
-SrcClip::SrcClip(const std::string& clipName) : name(fromProcessCodePage(clipName)) {}
+SrcClip::SrcClip(const std::string& clipName) : name_(fromProcessCodePage(clipName)) {}
 
 SrcClip::SrcClip(const OLECHAR* clipName, float mediaStart, float mediaStop, float start, float stop)
-    : name(clipName), mediaStart(mediaStart), mediaStop(mediaStop), start(start), stop(stop)
+    : name_(clipName), mediaStart_(mediaStart), mediaStop_(mediaStop), start_(start), stop_(stop)
 {
 }
 
 SrcClip::SrcClip(const std::string& clipName, float mediaStart, float mediaStop, float start, float stop)
-    : name(fromProcessCodePage(clipName)), mediaStart(mediaStart), mediaStop(mediaStop), start(start), stop(stop)
+    : name_(fromProcessCodePage(clipName)), mediaStart_(mediaStart), mediaStop_(mediaStop), start_(start), stop_(stop)
 {
 }
 
 void SrcClip::setMediaTimes(float newMediaStart, float newMediaStop)
 {
-    mediaStart = newMediaStart;
-    mediaStop = newMediaStop;
+    mediaStart_ = newMediaStart;
+    mediaStop_ = newMediaStop;
 }
 
 void SrcClip::setTimes(float newStart, float newStop)
 {
-    start = newStart;
-    stop = newStop;
+    start_ = newStart;
+    stop_ = newStop;
 }
 
 void SrcClip::setAllTimes(float newMediaStart, float newMediaStop, float newStart, float newStop)
@@ -82,38 +82,38 @@ void SrcClip::setAllTimes(float newMediaStart, float newMediaStop, float newStar
 
 bool SrcClip::addEffect(const VideoEffect& effect)
 {
-    effects.push_back(effect);
+    effects_.push_back(effect);
     return true;
 }
 
 bool SrcClip::getEffect(VideoEffect& out, int index) const
 {
-    return copyElement(effects, out, index);
+    return copyElement(effects_, out, index);
 }
 
 bool SrcClip::operator<(const SrcClip& other) const
 {
-    if (order != other.order)
-        return order < other.order;
-    return start < other.start;
+    if (order_ != other.order_)
+        return order_ < other.order_;
+    return start_ < other.start_;
 }
 
 Track::Track(const Track& other)
-    : TLObject(other), editPoints(other.editPoints), clips(other.clips), effects(other.effects),
-      clipsSorted(other.clipsSorted), kind(other.kind), volume(other.volume)
+    : TLObject(other), editPoints_(other.editPoints_), clips_(other.clips_), effects_(other.effects_),
+      clipsSorted_(other.clipsSorted_), kind_(other.kind_), volume_(other.volume_)
 {
 }
 
 Track& Track::operator=(const Track& other)
 {
     if (this != &other) {
-        editPoints = other.editPoints;
-        clips = other.clips;
-        effects = other.effects;
-        clipsSorted = other.clipsSorted;
-        kind = other.kind;
-        volume = other.volume;
-        scanNumber = 0;
+        editPoints_ = other.editPoints_;
+        clips_ = other.clips_;
+        effects_ = other.effects_;
+        clipsSorted_ = other.clipsSorted_;
+        kind_ = other.kind_;
+        volume_ = other.volume_;
+        scanNumber_ = 0;
     }
     return *this;
 }
@@ -122,82 +122,82 @@ bool Track::addClip(const SrcClip& clip)
 {
     if (!clip.hasName())
         return false;
-    clips.push_back(clip);
+    clips_.push_back(clip);
     return true;
 }
 
 bool Track::addEffect(const VideoEffect& effect)
 {
-    effects.push_back(effect);
+    effects_.push_back(effect);
     return true;
 }
 
 bool Track::getClip(SrcClip& out, int index) const
 {
-    return copyElement(clips, out, index);
+    return copyElement(clips_, out, index);
 }
 
 bool Track::getEffect(VideoEffect& out, int index) const
 {
-    return copyElement(effects, out, index);
+    return copyElement(effects_, out, index);
 }
 
 void Track::clearClips()
 {
-    clips.clear();
-    scanNumber = 0;
+    clips_.clear();
+    scanNumber_ = 0;
 }
 
 void Track::clear()
 {
     clearClips();
-    effects.clear();
-    editPoints.clear();
+    effects_.clear();
+    editPoints_.clear();
 }
 
 void Composition::addTrack(const Track& track)
 {
-    tracks.push_back(track);
+    tracks_.push_back(track);
 }
 
 bool Composition::addEffect(const VideoEffect& effect)
 {
-    effects.push_back(effect);
+    effects_.push_back(effect);
     return true;
 }
 
 bool Composition::getTrack(Track& out, int index) const
 {
-    return copyElement(tracks, out, index);
+    return copyElement(tracks_, out, index);
 }
 
 bool Composition::getEffect(VideoEffect& out, int index) const
 {
-    return copyElement(effects, out, index);
+    return copyElement(effects_, out, index);
 }
 
-TimeLine::TimeLine() : videoGroup(new VideoGroup()), audioGroup(new AudioGroup()) {}
+TimeLine::TimeLine() : videoGroup_(new VideoGroup()), audioGroup_(new AudioGroup()) {}
 
 bool TimeLine::addVideoComposition(const Composition& composition)
 {
-    videoCompositions.push_back(composition);
+    videoCompositions_.push_back(composition);
     return true;
 }
 
 bool TimeLine::addAudioComposition(const Composition& composition)
 {
-    audioCompositions.push_back(composition);
+    audioCompositions_.push_back(composition);
     return true;
 }
 
 bool TimeLine::getVideoComposition(Composition& out, int index) const
 {
-    return copyElement(videoCompositions, out, index);
+    return copyElement(videoCompositions_, out, index);
 }
 
 bool TimeLine::getAudioComposition(Composition& out, int index) const
 {
-    return copyElement(audioCompositions, out, index);
+    return copyElement(audioCompositions_, out, index);
 }
 
 } // namespace destl

@@ -45,10 +45,18 @@ constexpr int kSyncAudioTrack = 8;
 // Sound effects, and the audio track of a title.
 constexpr int kSoundEffectTrack = 16;
 
+// Composition kinds of the audio group, written as the composition's user id.
+constexpr int kSyncAudioComposition = 4;
+constexpr int kMusicComposition = 5;
+constexpr int kSoundEffectComposition = 6;
+
 // The layout takes a clip for overlapping the clip before it only when it
 // overlaps by more than this (seconds); one overlapping by less stays on its
 // track.
 constexpr float kLayoutOverlapTolerance = 0.04f;
+
+// A source clip of this name is written as a colour source.
+inline constexpr OLECHAR kColourSourceName[] = u"Color";
 
 // Clip kinds; a default clip has kind 0 until its builder sets one.
 constexpr int kColourClip = 1;
@@ -68,18 +76,18 @@ public:
     VideoEffect(VideoEffect&&) noexcept = default;
     VideoEffect& operator=(VideoEffect&&) noexcept = default;
 
-    void setStart(float time) { start = time; }
-    void setStop(float time) { stop = time; }
-    float getStart() const { return start; }
-    float getStop() const { return stop; }
+    void setStart(float time) { start_ = time; }
+    void setStop(float time) { stop_ = time; }
+    float getStart() const { return start_; }
+    float getStop() const { return stop_; }
     // Stores a clone, replacing any parameter given before.
     bool setParam(const EffectParam& effectParam);
-    const EffectParam* getParam() const { return param.get(); }
+    const EffectParam* getParam() const { return param_.get(); }
     // A transition that runs from this track back to the layers below.
-    void setSwapInputs(bool swap) { swapInputs = swap; }
-    bool getSwapInputs() const { return swapInputs; }
+    void setSwapInputs(bool swap) { swapInputs_ = swap; }
+    bool getSwapInputs() const { return swapInputs_; }
 
-    bool operator<(const VideoEffect& other) const { return start < other.start; }
+    bool operator<(const VideoEffect& other) const { return start_ < other.start_; }
 
     // Inserts the effect or transition under the parent (a track or a
     // composition node) and configures it.
@@ -91,10 +99,10 @@ private:
     HRESULT configureNode(IAMTimeline* timeline, IAMTimelineObj* parent, IAMTimelineObj* node,
                           const RenderSettings& settings);
 
-    float start = 0.0f;
-    float stop = 0.0f;
-    std::unique_ptr<EffectParam> param;
-    bool swapInputs = false;
+    float start_ = 0.0f;
+    float stop_ = 0.0f;
+    std::unique_ptr<EffectParam> param_;
+    bool swapInputs_ = false;
 };
 
 // One source: a stretch of a medium (or a plain colour) over a stretch of the
@@ -108,46 +116,46 @@ public:
     SrcClip(const OLECHAR* clipName, float mediaStart, float mediaStop, float start, float stop);
     SrcClip(const std::string& clipName, float mediaStart, float mediaStop, float start, float stop);
 
-    void setName(CComBSTR clipName) { name = std::move(clipName); }
-    CComBSTR getName() const { return name; }
-    bool hasName() const { return name.Length() != 0; }
+    void setName(CComBSTR clipName) { name_ = std::move(clipName); }
+    CComBSTR getName() const { return name_; }
+    bool hasName() const { return name_.Length() != 0; }
 
     void setMediaTimes(float newMediaStart, float newMediaStop);
     void setTimes(float newStart, float newStop);
     void setAllTimes(float newMediaStart, float newMediaStop, float newStart, float newStop);
-    void setMediaStart(float time) { mediaStart = time; }
-    void setMediaStop(float time) { mediaStop = time; }
-    void setStart(float time) { start = time; }
-    void setStop(float time) { stop = time; }
-    void setColour(int value) { colour = value; }
-    void setOrder(int value) { order = value; }
-    void setUserId(int value) { userId = value; }
-    void setRate(float value) { rate = value; }
-    void setKind(int value) { kind = value; }
-    void setFadeInStart(float time) { fadeInStart = time; }
-    void setFadeInEnd(float time) { fadeInEnd = time; }
-    void setFadeOutStart(float time) { fadeOutStart = time; }
-    void setFadeOutEnd(float time) { fadeOutEnd = time; }
-    void setLevel(float value) { level = value; }
+    void setMediaStart(float time) { mediaStart_ = time; }
+    void setMediaStop(float time) { mediaStop_ = time; }
+    void setStart(float time) { start_ = time; }
+    void setStop(float time) { stop_ = time; }
+    void setColour(int value) { colour_ = value; }
+    void setOrder(int value) { order_ = value; }
+    void setUserId(int value) { userId_ = value; }
+    void setRate(float value) { rate_ = value; }
+    void setKind(int value) { kind_ = value; }
+    void setFadeInStart(float time) { fadeInStart_ = time; }
+    void setFadeInEnd(float time) { fadeInEnd_ = time; }
+    void setFadeOutStart(float time) { fadeOutStart_ = time; }
+    void setFadeOutEnd(float time) { fadeOutEnd_ = time; }
+    void setLevel(float value) { level_ = value; }
 
-    float getMediaStart() const { return mediaStart; }
-    float getMediaStop() const { return mediaStop; }
-    float getStart() const { return start; }
-    float getStop() const { return stop; }
-    int getColour() const { return colour; }
-    int getOrder() const { return order; }
-    int getUserId() const { return userId; }
-    float getRate() const { return rate; }
-    int getKind() const { return kind; }
-    float getFadeInStart() const { return fadeInStart; }
-    float getFadeInEnd() const { return fadeInEnd; }
-    float getFadeOutStart() const { return fadeOutStart; }
-    float getFadeOutEnd() const { return fadeOutEnd; }
-    float getLevel() const { return level; }
+    float getMediaStart() const { return mediaStart_; }
+    float getMediaStop() const { return mediaStop_; }
+    float getStart() const { return start_; }
+    float getStop() const { return stop_; }
+    int getColour() const { return colour_; }
+    int getOrder() const { return order_; }
+    int getUserId() const { return userId_; }
+    float getRate() const { return rate_; }
+    int getKind() const { return kind_; }
+    float getFadeInStart() const { return fadeInStart_; }
+    float getFadeInEnd() const { return fadeInEnd_; }
+    float getFadeOutStart() const { return fadeOutStart_; }
+    float getFadeOutEnd() const { return fadeOutEnd_; }
+    float getLevel() const { return level_; }
 
     bool addEffect(const VideoEffect& effect);
     bool getEffect(VideoEffect& out, int index) const;
-    int getEffectCount() const { return static_cast<int>(effects.size()); }
+    int getEffectCount() const { return static_cast<int>(effects_.size()); }
 
     // Clip order, then start.
     bool operator<(const SrcClip& other) const;
@@ -166,25 +174,25 @@ private:
     HRESULT writeMediaTimes(IAMTimeline* timeline, IAMTimelineSrc* source, float& writtenStop,
                             bool& standardDefinition);
 
-    CComBSTR name;
-    float mediaStart = 0.0f;
-    float mediaStop = 0.0f;
-    float start = 0.0f;
-    float stop = 0.0f;
-    int colour = 0;
-    int order = -1;
+    CComBSTR name_;
+    float mediaStart_ = 0.0f;
+    float mediaStop_ = 0.0f;
+    float start_ = 0.0f;
+    float stop_ = 0.0f;
+    int colour_ = 0;
+    int order_ = -1;
     // Written only when above 0.
-    int userId = -1;
+    int userId_ = -1;
     // Playback-rate factor; the envelope level is divided by it.
-    float rate = 1.0f;
-    int kind = 0;
-    std::vector<VideoEffect> effects;
+    float rate_ = 1.0f;
+    int kind_ = 0;
+    std::vector<VideoEffect> effects_;
     // Envelope points, seconds after start.
-    float fadeInStart = 0.0f;
-    float fadeInEnd = 0.0f;
-    float fadeOutStart = 0.0f;
-    float fadeOutEnd = 0.0f;
-    float level = 1.0f;
+    float fadeInStart_ = 0.0f;
+    float fadeInEnd_ = 0.0f;
+    float fadeOutStart_ = 0.0f;
+    float fadeOutEnd_ = 0.0f;
+    float level_ = 1.0f;
 };
 
 // The clips, effects and transitions of one layer.
@@ -199,20 +207,20 @@ public:
     Track(Track&&) = default;
     Track& operator=(Track&&) = default;
 
-    void setKind(int value) { kind = value; }
-    int getKind() const { return kind; }
-    void setVolume(double value) { volume = value; }
+    void setKind(int value) { kind_ = value; }
+    int getKind() const { return kind_; }
+    void setVolume(double value) { volume_ = value; }
 
     // A clip without a name is refused.
     bool addClip(const SrcClip& clip);
     bool addEffect(const VideoEffect& effect);
     bool getClip(SrcClip& out, int index) const;
     bool getEffect(VideoEffect& out, int index) const;
-    int getClipCount() const { return static_cast<int>(clips.size()); }
-    int getEffectCount() const { return static_cast<int>(effects.size()); }
+    int getClipCount() const { return static_cast<int>(clips_.size()); }
+    int getEffectCount() const { return static_cast<int>(effects_.size()); }
     void clearClips();
     void clear();
-    bool isEmpty() const { return clips.empty() && effects.empty(); }
+    bool isEmpty() const { return clips_.empty() && effects_.empty(); }
 
     // Sorts the clips (order, then start) unless they were sorted before.
     void sortClips();
@@ -226,8 +234,8 @@ public:
     bool matchEditPoint(float start, float stop, bool& swap) const;
 
     // The clips the last scan step set aside.
-    const std::vector<std::pair<bool, SrcClip>>& getSetAside() const { return setAside; }
-    const boost::shared_ptr<ParamProperties>& getMixer() const { return mixer; }
+    const std::vector<std::pair<bool, SrcClip>>& getSetAside() const { return setAside_; }
+    const boost::shared_ptr<ParamProperties>& getMixer() const { return mixer_; }
 
     HRESULT addToDES(IAMTimeline* timeline, IAMTimelineComp* parent, const RenderSettings& settings);
     // The audio-mixer effect whose "Vol" envelope fades every clip in and out.
@@ -241,20 +249,20 @@ private:
     void moveOverlapRuns(Track& to);
     size_t firstPointNear(float time) const;
 
-    std::vector<std::pair<bool, SrcClip>> setAside;
-    std::vector<EditPoint> editPoints;
-    std::list<SrcClip> clips;
-    std::vector<VideoEffect> effects;
+    std::vector<std::pair<bool, SrcClip>> setAside_;
+    std::vector<EditPoint> editPoints_;
+    std::list<SrcClip> clips_;
+    std::vector<VideoEffect> effects_;
     // Set by sortClips; nothing clears it.
-    bool clipsSorted = false;
-    int kind = kVideoTrack;
-    double volume = 1.0;
-    boost::shared_ptr<ParamProperties> mixer;
+    bool clipsSorted_ = false;
+    int kind_ = kVideoTrack;
+    double volume_ = 1.0;
+    boost::shared_ptr<ParamProperties> mixer_;
     // Where the module's scan stopped on this track, valid while the scan with
     // this number is running; lets the scan resume without walking the clips
     // it has passed again.
-    unsigned scanNumber = 0;
-    std::list<SrcClip>::iterator scanResume;
+    unsigned scanNumber_ = 0;
+    std::list<SrcClip>::iterator scanResume_;
 };
 
 // Tracks in layer order (the first lies lowest) and effects over the whole
@@ -266,14 +274,14 @@ public:
     Composition() = default;
 
     // Written as the user id of the composition's node.
-    void setKind(int value) { kind = value; }
-    int getKind() const { return kind; }
+    void setKind(int value) { kind_ = value; }
+    int getKind() const { return kind_; }
     void addTrack(const Track& track);
     bool addEffect(const VideoEffect& effect);
     bool getTrack(Track& out, int index) const;
     bool getEffect(VideoEffect& out, int index) const;
-    int getTrackCount() const { return static_cast<int>(tracks.size()); }
-    int getEffectCount() const { return static_cast<int>(effects.size()); }
+    int getTrackCount() const { return static_cast<int>(tracks_.size()); }
+    int getEffectCount() const { return static_cast<int>(effects_.size()); }
 
     int prepare();
     void arrangeTracks();
@@ -286,9 +294,9 @@ public:
     HRESULT addToDES(IAMTimeline* timeline, IAMTimelineComp* parent, const RenderSettings& settings);
 
 private:
-    std::vector<Track> tracks;
-    std::vector<VideoEffect> effects;
-    int kind = kUnsetKind;
+    std::vector<Track> tracks_;
+    std::vector<VideoEffect> effects_;
+    int kind_ = kUnsetKind;
 };
 
 // The whole description; never copied.
@@ -302,15 +310,15 @@ public:
     bool addAudioComposition(const Composition& composition);
     bool getVideoComposition(Composition& out, int index) const;
     bool getAudioComposition(Composition& out, int index) const;
-    int getVideoCompositionCount() const { return static_cast<int>(videoCompositions.size()); }
-    int getAudioCompositionCount() const { return static_cast<int>(audioCompositions.size()); }
+    int getVideoCompositionCount() const { return static_cast<int>(videoCompositions_.size()); }
+    int getAudioCompositionCount() const { return static_cast<int>(audioCompositions_.size()); }
     bool isVideoEmpty() const;
     bool isAudioEmpty() const;
 
-    VideoGroup& getVideoGroup() { return *videoGroup; }
-    AudioGroup& getAudioGroup() { return *audioGroup; }
-    bool isPreview() const { return preview; }
-    int getAspectCode() const { return aspectCode; }
+    VideoGroup& getVideoGroup() { return *videoGroup_; }
+    AudioGroup& getAudioGroup() { return *audioGroup_; }
+    bool isPreview() const { return preview_; }
+    int getAspectCode() const { return aspectCode_; }
 
     // Lays every composition out; runs once, before the first build.
     int prepare();
@@ -324,14 +332,14 @@ private:
     HRESULT createVideoGroup(IAMTimeline* timeline, CComPtr<IAMTimelineComp>& comp);
     HRESULT createAudioGroup(IAMTimeline* timeline, CComPtr<IAMTimelineComp>& comp);
 
-    std::unique_ptr<VideoGroup> videoGroup;
-    std::vector<Composition> videoCompositions;
-    std::unique_ptr<AudioGroup> audioGroup;
-    std::vector<Composition> audioCompositions;
+    std::unique_ptr<VideoGroup> videoGroup_;
+    std::vector<Composition> videoCompositions_;
+    std::unique_ptr<AudioGroup> audioGroup_;
+    std::vector<Composition> audioCompositions_;
     // The quality of the last build.
-    bool preview = true;
+    bool preview_ = true;
     // 1 means 16:9.
-    int aspectCode = -1;
+    int aspectCode_ = -1;
 };
 
 } // namespace destl

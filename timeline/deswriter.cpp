@@ -17,11 +17,9 @@ constexpr int kOutputBuffering = 300;
 constexpr double kPreviewFrameRate = 12.0;
 // Slow motion goes after the clip's own effects.
 constexpr LONG kSlowMotionPriority = 10000;
-constexpr unsigned kUnitsPerSecond = 10000000;
 // A video clip shorter than one output frame plays this much of its medium.
 constexpr double kShortestMedia = 0.001;
 // The insertion priority that appends.
-constexpr LONG kAppend = -1;
 
 // A new group node configured by `configure`, with a copy of the description
 // group's media type (read after `configure`, which may rebuild it), added to
@@ -74,21 +72,21 @@ HRESULT TimeLine::buildDES(IAMTimeline** out, bool previewBuild)
     if (FAILED(hr))
         return hr;
     IAMTimeline* timeline = *out;
-    preview = previewBuild;
-    RenderSettings settings{preview, preview ? -1 : aspectCode};
+    preview_ = previewBuild;
+    RenderSettings settings{preview_, preview_ ? -1 : aspectCode_};
 
     HRESULT result = S_OK;
     if (!isVideoEmpty()) {
         CComPtr<IAMTimelineComp> group;
         result = createVideoGroup(timeline, group);
         if (SUCCEEDED(result))
-            writeCompositions(timeline, group, videoCompositions, settings);
+            writeCompositions(timeline, group, videoCompositions_, settings);
     }
     if (!isAudioEmpty()) {
         CComPtr<IAMTimelineComp> group;
         hr = createAudioGroup(timeline, group);
         if (SUCCEEDED(hr))
-            writeCompositions(timeline, group, audioCompositions, settings);
+            writeCompositions(timeline, group, audioCompositions_, settings);
         // A failed video group is not hidden by the audio group's success.
         if (SUCCEEDED(result))
             result = hr;
@@ -100,47 +98,47 @@ HRESULT TimeLine::buildDES(IAMTimeline** out, bool previewBuild)
 // a rate of 0 (or below) leaves nothing to write, and the groups fail.
 bool TimeLine::hasFrameRate() const
 {
-    return videoGroup->getFrameRate() > 0.0;
+    return videoGroup_->getFrameRate() > 0.0;
 }
 
 // A preview build also leaves the description's video frame rate at 12, until
 // the next format is set.
 HRESULT TimeLine::createVideoGroup(IAMTimeline* timeline, CComPtr<IAMTimelineComp>& comp)
 {
-    if (!preview && !hasFrameRate())
+    if (!preview_ && !hasFrameRate())
         return E_INVALIDARG;
     auto configure = [this, timeline](IAMTimelineGroup* group) {
-        if (preview) {
-            videoGroup->setFrameRate(kPreviewFrameRate);
-            videoGroup->buildMediaType();
+        if (preview_) {
+            videoGroup_->setFrameRate(kPreviewFrameRate);
+            videoGroup_->buildMediaType();
             group->SetPreviewMode(TRUE);
             group->SetOutputBuffering(kOutputBuffering);
             group->SetOutputFPS(kPreviewFrameRate);
             timeline->SetDefaultFPS(kPreviewFrameRate);
         } else {
             group->SetPreviewMode(FALSE);
-            group->SetOutputFPS(videoGroup->getFrameRate());
-            timeline->SetDefaultFPS(videoGroup->getFrameRate());
+            group->SetOutputFPS(videoGroup_->getFrameRate());
+            timeline->SetDefaultFPS(videoGroup_->getFrameRate());
         }
     };
-    return createGroup(timeline, *videoGroup, configure, comp);
+    return createGroup(timeline, *videoGroup_, configure, comp);
 }
 
 HRESULT TimeLine::createAudioGroup(IAMTimeline* timeline, CComPtr<IAMTimelineComp>& comp)
 {
-    if (!preview && !hasFrameRate())
+    if (!preview_ && !hasFrameRate())
         return E_INVALIDARG;
     auto configure = [this](IAMTimelineGroup* group) {
-        if (preview) {
+        if (preview_) {
             group->SetPreviewMode(TRUE);
             group->SetOutputBuffering(kOutputBuffering);
             group->SetOutputFPS(kPreviewFrameRate);
         } else {
             group->SetPreviewMode(FALSE);
-            group->SetOutputFPS(videoGroup->getFrameRate());
+            group->SetOutputFPS(videoGroup_->getFrameRate());
         }
     };
-    return createGroup(timeline, *audioGroup, configure, comp);
+    return createGroup(timeline, *audioGroup_, configure, comp);
 }
 
 HRESULT Composition::addToDES(IAMTimeline* timeline, IAMTimelineComp* parent, const RenderSettings& settings)
@@ -151,8 +149,8 @@ HRESULT Composition::addToDES(IAMTimeline* timeline, IAMTimelineComp* parent, co
     HRESULT hr = createNode(timeline, TIMELINE_MAJOR_TYPE_COMPOSITE, node);
     if (FAILED(hr))
         return hr;
-    if (kind != kUnsetKind)
-        node->SetUserID(kind);
+    if (kind_ != kUnsetKind)
+        node->SetUserID(kind_);
     hr = parent->VTrackInsBefore(node, kAppend);
     if (FAILED(hr))
         return hr;
@@ -160,10 +158,10 @@ HRESULT Composition::addToDES(IAMTimeline* timeline, IAMTimelineComp* parent, co
     hr = node.QueryInterface(&comp);
     if (FAILED(hr))
         return hr;
-    for (Track& track : tracks)
+    for (Track& track : tracks_)
         if (!track.isEmpty())
             track.addToDES(timeline, comp, settings);
-    for (VideoEffect& effect : effects)
+    for (VideoEffect& effect : effects_)
         effect.addToDES(timeline, node, settings);
     return S_OK;
 }
@@ -181,21 +179,21 @@ HRESULT Track::addToDES(IAMTimeline* timeline, IAMTimelineComp* parent, const Re
         hr = node.QueryInterface(&track);
     if (FAILED(hr))
         return hr;
-    for (SrcClip& clip : clips)
+    for (SrcClip& clip : clips_)
         clip.addToDES(timeline, track, settings);
-    for (SrcClip& clip : clips)
+    for (SrcClip& clip : clips_)
         clip.addEffectsToDES(timeline, node, settings);
     // Every audio track (an even kind) fades its clips in and out.
-    if ((kind & 1) == 0)
+    if ((kind_ & 1) == 0)
         addVolumeEnvelope(timeline, node, settings);
-    for (VideoEffect& effect : effects)
+    for (VideoEffect& effect : effects_)
         effect.addToDES(timeline, node, settings);
     return S_OK;
 }
 
 bool SrcClip::isColourSource() const
 {
-    return name.str() == u"Color";
+    return name_.str() == kColourSourceName;
 }
 
 HRESULT SrcClip::addToDES(IAMTimeline* timeline, IAMTimelineTrack* track, const RenderSettings& settings)
@@ -205,21 +203,21 @@ HRESULT SrcClip::addToDES(IAMTimeline* timeline, IAMTimelineTrack* track, const 
     CComPtr<IAMTimelineObj> node;
     HRESULT hr = createNode(timeline, TIMELINE_MAJOR_TYPE_SOURCE, node);
     if (SUCCEEDED(hr))
-        hr = node->SetStartStop(secondsToRefTime(start), secondsToRefTime(stop));
+        hr = node->SetStartStop(secondsToRefTime(start_), secondsToRefTime(stop_));
     CComPtr<IAMTimelineSrc> source;
     if (SUCCEEDED(hr))
         hr = node.QueryInterface(&source);
-    if (SUCCEEDED(hr) && userId > 0 && kind != kAudioClip)
-        hr = node->SetUserID(userId);
+    if (SUCCEEDED(hr) && userId_ > 0 && kind_ != kAudioClip)
+        hr = node->SetUserID(userId_);
     if (FAILED(hr))
         return hr;
 
-    float writtenStop = mediaStop;
+    float writtenStop = mediaStop_;
     bool standardDefinition = false;
     if (isColourSource()) {
         writeColour(node);
     } else {
-        hr = source->SetMediaName(name);
+        hr = source->SetMediaName(name_);
         if (SUCCEEDED(hr))
             hr = writeMediaTimes(timeline, source, writtenStop, standardDefinition);
         if (FAILED(hr))
@@ -227,7 +225,7 @@ HRESULT SrcClip::addToDES(IAMTimeline* timeline, IAMTimelineTrack* track, const 
     }
     hr = track->SrcAdd(node);
     if (standardDefinition && !settings.preview)
-        addSlowMotion(mediaStart, writtenStop, start, stop, kUnitsPerSecond, timeline, track);
+        addSlowMotion(mediaStart_, writtenStop, start_, stop_, kTicksPerSecond, timeline, track);
     return hr;
 }
 
@@ -235,7 +233,7 @@ void SrcClip::writeColour(IAMTimelineObj* node)
 {
     node->SetSubObjectGUID(CLSID_ColorSource);
     ParamProperties properties(node);
-    properties.beginInt(hostfx::kColor, colour);
+    properties.beginInt(hostfx::kColor, colour_);
     properties.commit();
 }
 
@@ -246,8 +244,8 @@ void SrcClip::writeColour(IAMTimelineObj* node)
 HRESULT SrcClip::writeMediaTimes(IAMTimeline* timeline, IAMTimelineSrc* source, float& writtenStop,
                                  bool& standardDefinition)
 {
-    if (kind == kMusicClip || kind == kAudioClip)
-        return source->SetMediaTimes(secondsToRefTime(mediaStart), secondsToRefTime(mediaStop));
+    if (kind_ == kMusicClip || kind_ == kAudioClip)
+        return source->SetMediaTimes(secondsToRefTime(mediaStart_), secondsToRefTime(mediaStop_));
 
     CComPtr<IAMTimelineGroup> group;
     AM_MEDIA_TYPE type{};
@@ -258,15 +256,15 @@ HRESULT SrcClip::writeMediaTimes(IAMTimeline* timeline, IAMTimelineSrc* source, 
         // Without a frame rate there is no frame length to compare with.
         if (SUCCEEDED(hr) && !(frameRate > 0.0))
             hr = E_INVALIDARG;
-        if (SUCCEEDED(hr) && !(mediaStop - mediaStart >= 1.0 / frameRate))
-            writtenStop = static_cast<float>(mediaStart + kShortestMedia);
+        if (SUCCEEDED(hr) && !(mediaStop_ - mediaStart_ >= 1.0 / frameRate))
+            writtenStop = static_cast<float>(mediaStart_ + kShortestMedia);
         const VIDEOINFOHEADER* info = videoInfoOf(type);
         standardDefinition = info && (info->bmiHeader.biHeight == 576 || info->bmiHeader.biHeight == 480);
     }
     FreeMediaType(type);
     if (FAILED(hr))
         return hr;
-    return source->SetMediaTimes(secondsToRefTime(mediaStart), secondsToRefTime(writtenStop));
+    return source->SetMediaTimes(secondsToRefTime(mediaStart_), secondsToRefTime(writtenStop));
 }
 
 HRESULT SrcClip::addSlowMotion(double newMediaStart, double newMediaStop, double newStart, double newStop,
@@ -304,9 +302,9 @@ HRESULT SrcClip::addEffectsToDES(IAMTimeline* timeline, IAMTimelineObj* trackNod
 {
     if (!timeline || !trackNode)
         return E_POINTER;
-    if (kind == kMusicClip || kind == kAudioClip)
+    if (kind_ == kMusicClip || kind_ == kAudioClip)
         return S_OK;
-    for (VideoEffect& effect : effects)
+    for (VideoEffect& effect : effects_)
         effect.addToDES(timeline, trackNode, settings);
     return S_OK;
 }
@@ -315,10 +313,10 @@ HRESULT VideoEffect::addToDES(IAMTimeline* timeline, IAMTimelineObj* parent, con
 {
     if (!timeline || !parent)
         return E_POINTER;
-    if (!param)
+    if (!param_)
         return E_FAIL;
     CComPtr<IAMTimelineObj> node;
-    HRESULT hr = param->isTransition() ? insertTransition(timeline, parent, node)
+    HRESULT hr = param_->isTransition() ? insertTransition(timeline, parent, node)
                                        : insertEffect(timeline, parent, node);
     if (FAILED(hr))
         return hr;
@@ -333,7 +331,7 @@ HRESULT VideoEffect::insertTransition(IAMTimeline* timeline, IAMTimelineObj* par
         hr = parent->QueryInterface(IID_IAMTimelineTransable, reinterpret_cast<void**>(&transable));
     if (SUCCEEDED(hr))
         hr = transable->TransAdd(node);
-    if (FAILED(hr) || !swapInputs)
+    if (FAILED(hr) || !swapInputs_)
         return hr;
     CComQIPtr<IAMTimelineTrans> transition(node);
     if (transition)
@@ -364,12 +362,12 @@ HRESULT VideoEffect::configureNode(IAMTimeline* timeline, IAMTimelineObj* parent
     if (SUCCEEDED(hr))
         hr = group->GetOutputFPS(&frameRate);
     if (SUCCEEDED(hr))
-        hr = node->SetStartStop(secondsToRefTime(start), secondsToRefTime(stop));
-    if (SUCCEEDED(hr) && !param->getClsid().empty())
-        hr = node->SetSubObjectGUIDB(CComBSTR(param->getClsid()));
+        hr = node->SetStartStop(secondsToRefTime(start_), secondsToRefTime(stop_));
+    if (SUCCEEDED(hr) && !param_->getClsid().empty())
+        hr = node->SetSubObjectGUIDB(CComBSTR(param_->getClsid()));
     if (FAILED(hr))
         return hr;
-    return param->applyToTimeline(timeline, parent, node, settings);
+    return param_->applyToTimeline(timeline, parent, node, settings);
 }
 
 } // namespace destl

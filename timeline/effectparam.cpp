@@ -85,7 +85,9 @@ HRESULT EffectParam::applyWithDraftFlag(IAMTimeline* timeline, IAMTimelineObj*, 
     return applyProperties(timeline, node, draft);
 }
 
-TransParam::TransParam(int kind) : kind(kind)
+void EffectParam::scheduleSoundFX(std::vector<SrcClip>&, float, float, float) const {}
+
+TransParam::TransParam(int kind) : kind_(kind)
 {
     transition = true;
     if (kind < 0 || kind >= kKindCount)
@@ -111,7 +113,7 @@ HRESULT TransParam::applyProperties(IAMTimeline* timeline, IAMTimelineObj* node,
 
 void TransParam::applyStyle(ParamProperties& properties)
 {
-    switch (kind) {
+    switch (kind_) {
     case IRIS:
         writeKeyedString(properties, u"irisStyle", styleKeys, u"PLUS");
         break;
@@ -131,7 +133,7 @@ void TransParam::applyStyle(ParamProperties& properties)
 
 void TransParam::applyKindProperties(IAMTimeline* timeline, ParamProperties& properties)
 {
-    switch (kind) {
+    switch (kind_) {
     case BLINDS:
         writeKeyedInt(properties, u"Bands", bandsKeys, 10);
         break;
@@ -142,9 +144,9 @@ void TransParam::applyKindProperties(IAMTimeline* timeline, ParamProperties& pro
         writeKeyedFloat(properties, u"Overlap", overlapKeys, 1.0f);
         break;
     case KEY:
-        properties.beginInt(u"KeyType", keyType);
-        if (keyType == 0)
-            properties.beginInt(u"RGB", keyColor);
+        properties.beginInt(u"KeyType", keyType_);
+        if (keyType_ == 0)
+            properties.beginInt(u"RGB", keyColor_);
         properties.beginFloat(hostfx::kProgress, 1.0f);
         break;
     case PIXELATE:

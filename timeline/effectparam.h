@@ -8,8 +8,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace destl {
+
+class SrcClip;
 
 // The base of every effect and transition parameter. Writing goes through three
 // overridable steps, so that a kind can take over at the level it needs:
@@ -30,6 +33,10 @@ public:
                                     const RenderSettings& settings);
     virtual HRESULT applyWithDraftFlag(IAMTimeline* timeline, IAMTimelineObj* parent, IAMTimelineObj* node,
                                        bool draft);
+
+    // Appends the audio clips of the sound effects the effect carries over its
+    // span t0..t1; none runs past limit. Most kinds carry none.
+    virtual void scheduleSoundFX(std::vector<SrcClip>& clips, float t0, float t1, float limit) const;
 
     bool isTransition() const { return transition; }
     // The component's class identifier as braced registry text; empty when the
@@ -80,8 +87,8 @@ public:
     // Writes the kind's properties and answers S_OK whatever the writes gave.
     HRESULT applyProperties(IAMTimeline* timeline, IAMTimelineObj* node, bool draft) override;
 
-    void setKeyType(int type) { keyType = type; }
-    void setKeyColor(int color) { keyColor = color; }
+    void setKeyType(int type) { keyType_ = type; }
+    void setKeyColor(int color) { keyColor_ = color; }
 
     // Keyframes of the kind's properties; the compositor geometry is authored
     // for a 320 x 240 frame.
@@ -104,9 +111,9 @@ private:
     void applyKindProperties(IAMTimeline* timeline, ParamProperties& properties);
     void applyCompositorGeometry(IAMTimeline* timeline, ParamProperties& properties);
 
-    int kind;
-    int keyType = 0;
-    int keyColor = 0xFFFFFF;
+    int kind_;
+    int keyType_ = 0;
+    int keyColor_ = 0xFFFFFF;
 };
 
 // The name of the transition kind whose component the class identifier names

@@ -21,6 +21,30 @@ inline constexpr char16_t kFlashYPos[] = u"FlashYPos";
 inline constexpr char16_t kFlashColor[] = u"FlashColor";
 // The effect type that plays a clip slower.
 constexpr int kSlowMotionEffectType = 17;
+// The effects "EffectType" selects, by the names the effect catalogue gives
+// them.
+enum MultiEffectType : int {
+    kFlashEffect = 0,
+    kMChromeEffect = 1,
+    kPosterizeEffect = 2,
+    kGrayEffect = 3,
+    kOldMovieEffect = 4,
+    kPhotoFrameEffect = 5,
+    kZoomEffect = 6,
+    kXorEffect = 7,
+    kCinemaEffect = 8,
+    kFireEffect = 9,
+    kEnrichEffect = 10,
+    kAcidEffect = 11,
+    kAcid1Effect = 12,
+    kAcid2Effect = 13,
+    kFragmentEffect = 14,
+    kGrainyEffect = 15,
+    kGrainyGrayEffect = 16,
+    kDeinterlaceEffect = 17,
+    kDesaturateEffect = 18,
+    kMoreContrastEffect = 19,
+};
 
 // The host's picture effect: pan and zoom, title background pictures.
 inline constexpr char16_t kPictureFile[] = u"PictureFile";

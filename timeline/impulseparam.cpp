@@ -61,24 +61,24 @@ std::unique_ptr<EffectParam> FlashParam::clone() const
 void FlashParam::randomize()
 {
     RandomPool pool;
-    size = static_cast<float>(pool.next() + 1.0);
-    posX = static_cast<float>(pool.next() * 0.75 + 0.125);
-    posY = static_cast<float>(pool.next() * 0.75 + 0.125);
+    size_ = static_cast<float>(pool.next() + 1.0);
+    posX_ = static_cast<float>(pool.next() * 0.75 + 0.125);
+    posY_ = static_cast<float>(pool.next() * 0.75 + 0.125);
     int k = static_cast<int>(pool.next() * -5.0);
-    color = colorOfChoice(1 - k);
+    color_ = colorOfChoice(1 - k);
 }
 
 HRESULT FlashParam::applyProperties(IAMTimeline*, IAMTimelineObj* node, bool)
 {
     randomize();
-    size = static_cast<float>(size * sizeMultiplier);
+    size_ = static_cast<float>(size_ * sizeMultiplier_);
     ParamProperties properties(node);
-    writeFloat(properties, hostfx::kFlashWidth, sizeKeys, kDefaultSize, size);
-    writeFloat(properties, hostfx::kFlashHeight, sizeKeys, kDefaultSize, size);
-    writeFloat(properties, hostfx::kFlashXPos, posXKeys, kDefaultPosition, posX);
-    writeFloat(properties, hostfx::kFlashYPos, posYKeys, kDefaultPosition, posY);
-    if (colorEnabled && !writeKeyedInt(properties, hostfx::kFlashColor, colorKeys, kDefaultColor))
-        properties.beginInt(hostfx::kFlashColor, color);
+    writeFloat(properties, hostfx::kFlashWidth, sizeKeys, kDefaultSize, size_);
+    writeFloat(properties, hostfx::kFlashHeight, sizeKeys, kDefaultSize, size_);
+    writeFloat(properties, hostfx::kFlashXPos, posXKeys, kDefaultPosition, posX_);
+    writeFloat(properties, hostfx::kFlashYPos, posYKeys, kDefaultPosition, posY_);
+    if (colorEnabled_ && !writeKeyedInt(properties, hostfx::kFlashColor, colorKeys, kDefaultColor))
+        properties.beginInt(hostfx::kFlashColor, color_);
     properties.commit();
     return S_OK;
 }

@@ -41,19 +41,19 @@ public:
     // when enabled, colour, each from its keyframe list when that has keys.
     HRESULT applyProperties(IAMTimeline* timeline, IAMTimelineObj* node, bool draft) override;
 
-    void setColorEnabled(bool enabled) { colorEnabled = enabled; }
-    void setSizeMultiplier(double multiplier) { sizeMultiplier = multiplier; }
+    void setColorEnabled(bool enabled) { colorEnabled_ = enabled; }
+    void setSizeMultiplier(double multiplier) { sizeMultiplier_ = multiplier; }
     // Size in [1, 2), place in [0.125, 0.875) each way, and one of five colours
     // (blue, green, cyan, red, magenta) with equal chances; 54 values of the C
     // runtime generator.
     void randomize();
 
-    float getSize() const { return size; }
-    float getPosX() const { return posX; }
-    float getPosY() const { return posY; }
-    int getColor() const { return color; }
-    double getSizeMultiplier() const { return sizeMultiplier; }
-    bool isColorEnabled() const { return colorEnabled; }
+    float getSize() const { return size_; }
+    float getPosX() const { return posX_; }
+    float getPosY() const { return posY_; }
+    int getColor() const { return color_; }
+    double getSizeMultiplier() const { return sizeMultiplier_; }
+    bool isColorEnabled() const { return colorEnabled_; }
 
     // Keys that replace the drawn values; the size keys serve width and height.
     FloatKeys sizeKeys;
@@ -62,12 +62,12 @@ public:
     IntKeys colorKeys;
 
 private:
-    float size = 0.0f;
-    float posX = 0.0f;
-    float posY = 0.0f;
-    int color = 0;
-    double sizeMultiplier = 1.0;
-    bool colorEnabled = false;
+    float size_ = 0.0f;
+    float posX_ = 0.0f;
+    float posY_ = 0.0f;
+    int color_ = 0;
+    double sizeMultiplier_ = 1.0;
+    bool colorEnabled_ = false;
 };
 
 } // namespace destl

@@ -4,38 +4,38 @@
 
 #include <stdexcept>
 
-KeyframeValue::KeyframeValue(int32_t value) : kind(Kind::Long), longValue(value) {}
+KeyframeValue::KeyframeValue(int32_t value) : kind_(Kind::Long), longValue_(value) {}
 
-KeyframeValue::KeyframeValue(double value) : kind(Kind::Double), doubleValue(value) {}
+KeyframeValue::KeyframeValue(double value) : kind_(Kind::Double), doubleValue_(value) {}
 
-KeyframeValue::KeyframeValue(const char* text) : kind(Kind::Narrow), narrow(text ? text : "") {}
+KeyframeValue::KeyframeValue(const char* text) : kind_(Kind::Narrow), narrow_(text ? text : "") {}
 
-KeyframeValue::KeyframeValue(const char16_t* text) : kind(Kind::Wide), wide(text ? text : u"") {}
+KeyframeValue::KeyframeValue(const char16_t* text) : kind_(Kind::Wide), wide_(text ? text : u"") {}
 
 void KeyframeValue::requireNumber() const
 {
-    if (kind == Kind::Narrow || kind == Kind::Wide)
+    if (kind_ == Kind::Narrow || kind_ == Kind::Wide)
         throw std::invalid_argument("keyframe text given for a number column");
 }
 
 int32_t KeyframeValue::asLong() const
 {
     requireNumber();
-    return kind == Kind::Long ? longValue : static_cast<int32_t>(doubleValue);
+    return kind_ == Kind::Long ? longValue_ : static_cast<int32_t>(doubleValue_);
 }
 
 double KeyframeValue::asDouble() const
 {
     requireNumber();
-    return kind == Kind::Long ? longValue : doubleValue;
+    return kind_ == Kind::Long ? longValue_ : doubleValue_;
 }
 
 std::u16string KeyframeValue::asWideText() const
 {
-    if (kind == Kind::Wide)
-        return wide;
-    if (kind == Kind::Narrow)
-        return codePageToWide(CP_ACP, narrow);
+    if (kind_ == Kind::Wide)
+        return wide_;
+    if (kind_ == Kind::Narrow)
+        return codePageToWide(CP_ACP, narrow_);
     throw std::invalid_argument("keyframe number given for a text column");
 }
 

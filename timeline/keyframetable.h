@@ -28,11 +28,11 @@ public:
 
 private:
     enum class Kind { Long, Double, Narrow, Wide };
-    Kind kind;
-    int32_t longValue = 0;
-    double doubleValue = 0;
-    std::string narrow;
-    std::u16string wide;
+    Kind kind_;
+    int32_t longValue_ = 0;
+    double doubleValue_ = 0;
+    std::string narrow_;
+    std::u16string wide_;
     void requireNumber() const;
 };
 

@@ -51,39 +51,39 @@ namespace destl {
 int TimeLine::prepare()
 {
     if (!isVideoEmpty())
-        for (Composition& composition : videoCompositions)
+        for (Composition& composition : videoCompositions_)
             composition.prepare();
     if (!isAudioEmpty())
-        for (Composition& composition : audioCompositions)
+        for (Composition& composition : audioCompositions_)
             composition.prepare();
     return 0;
 }
 
 bool TimeLine::isVideoEmpty() const
 {
-    return std::all_of(videoCompositions.begin(), videoCompositions.end(),
+    return std::all_of(videoCompositions_.begin(), videoCompositions_.end(),
                        [](const Composition& composition) { return composition.isEmpty(); });
 }
 
 bool TimeLine::isAudioEmpty() const
 {
-    return std::all_of(audioCompositions.begin(), audioCompositions.end(),
+    return std::all_of(audioCompositions_.begin(), audioCompositions_.end(),
                        [](const Composition& composition) { return composition.isEmpty(); });
 }
 
 int Composition::prepare()
 {
     arrangeTracks();
-    for (Track& track : tracks)
+    for (Track& track : tracks_)
         track.computeEditPoints();
     return 0;
 }
 
 bool Composition::isEmpty() const
 {
-    if (!effects.empty())
+    if (!effects_.empty())
         return false;
-    return std::all_of(tracks.begin(), tracks.end(), [](const Track& track) { return track.isEmpty(); });
+    return std::all_of(tracks_.begin(), tracks_.end(), [](const Track& track) { return track.isEmpty(); });
 }
 
 // The A/B rule: the clips of the first and last tracks are gathered on the
@@ -91,18 +91,18 @@ bool Composition::isEmpty() const
 // last track, and deeper overlaps to two new tracks.
 void Composition::arrangeTracks()
 {
-    if (tracks.empty() || tracks.front().getKind() == kSoundEffectTrack)
+    if (tracks_.empty() || tracks_.front().getKind() == kSoundEffectTrack)
         return;
-    if (tracks.size() == 1) {
-        int kind = tracks.front().getKind();
+    if (tracks_.size() == 1) {
+        int kind = tracks_.front().getKind();
         if (kind != kSyncAudioTrack && kind != kMusicTrack)
             return;
         addTrackOfKind(kind);
     }
 
-    Track& a = tracks.front();
-    Track& b = tracks.back();
-    for (const SrcClip& clip : b.clips)
+    Track& a = tracks_.front();
+    Track& b = tracks_.back();
+    for (const SrcClip& clip : b.clips_)
         a.addClip(clip);
     b.clearClips();
 
@@ -123,7 +123,7 @@ void Track::moveOverlapRuns(Track& to)
 {
     ScanGuard guard;
     auto moveSetAside = [this, &to] {
-        for (const auto& entry : setAside)
+        for (const auto& entry : setAside_)
             to.addClip(entry.second);
     };
     bool keep = false;
@@ -140,11 +140,11 @@ void Track::moveOverlapRuns(Track& to)
 
 void Track::sortClips()
 {
-    if (clipsSorted)
+    if (clipsSorted_)
         return;
-    clips.sort();
-    clipsSorted = true;
-    scanNumber = 0;
+    clips_.sort();
+    clipsSorted_ = true;
+    scanNumber_ = 0;
 }
 
 // Visits the clips in list order, passing over every clip whose order is not
@@ -154,10 +154,10 @@ void Track::sortClips()
 // `keep` set, the visited clips that do not overlap are taken out and set aside.
 std::pair<bool, SrcClip> Track::nextOverlappingClip(bool keep)
 {
-    setAside.clear();
+    setAside_.clear();
     sortClips();
-    auto it = scanNumber == scan.number ? std::next(scanResume) : clips.begin();
-    while (it != clips.end()) {
+    auto it = scanNumber_ == scan.number ? std::next(scanResume_) : clips_.begin();
+    while (it != clips_.end()) {
         if (it->getOrder() <= scan.lastOrder) {
             ++it;
             continue;
@@ -168,36 +168,36 @@ std::pair<bool, SrcClip> Track::nextOverlappingClip(bool keep)
         if (previousStop - it->getStart() > destl::kLayoutOverlapTolerance) {
             std::pair<bool, SrcClip> found(true, *it);
             if (!keep)
-                it = clips.erase(it);
+                it = clips_.erase(it);
             else
                 ++it;
             // Every clip before `it` is passed over by the next call of this scan.
-            scanNumber = it == clips.begin() ? 0 : scan.number;
-            if (scanNumber)
-                scanResume = std::prev(it);
+            scanNumber_ = it == clips_.begin() ? 0 : scan.number;
+            if (scanNumber_)
+                scanResume_ = std::prev(it);
             return found;
         }
         if (keep) {
-            setAside.emplace_back(false, std::move(*it));
-            it = clips.erase(it);
+            setAside_.emplace_back(false, std::move(*it));
+            it = clips_.erase(it);
         } else {
             ++it;
         }
     }
     finishScan();
-    scanNumber = 0;
+    scanNumber_ = 0;
     return {false, SrcClip()};
 }
 
 int Track::computeEditPoints()
 {
-    for (const SrcClip& clip : clips) {
-        editPoints.push_back(EditPoint{clip.getStart()});
-        editPoints.push_back(EditPoint{clip.getStop()});
+    for (const SrcClip& clip : clips_) {
+        editPoints_.push_back(EditPoint{clip.getStart()});
+        editPoints_.push_back(EditPoint{clip.getStop()});
     }
     mergeEditPoints();
-    std::stable_sort(effects.begin(), effects.end());
-    for (VideoEffect& effect : effects) {
+    std::stable_sort(effects_.begin(), effects_.end());
+    for (VideoEffect& effect : effects_) {
         bool swap = false;
         if (matchEditPoint(effect.getStart(), effect.getStop(), swap))
             effect.setSwapInputs(swap);
@@ -209,21 +209,21 @@ int Track::computeEditPoints()
 // what remains is where a clip begins or ends without a neighbour on the track.
 void Track::mergeEditPoints()
 {
-    std::stable_sort(editPoints.begin(), editPoints.end());
+    std::stable_sort(editPoints_.begin(), editPoints_.end());
     std::vector<EditPoint> kept;
-    kept.reserve(editPoints.size());
+    kept.reserve(editPoints_.size());
     size_t i = 0;
-    while (i < editPoints.size()) {
-        bool meetsNext = i + 1 < editPoints.size() &&
-                         static_cast<double>(editPoints[i + 1].time) - editPoints[i].time < kEditPointTolerance;
+    while (i < editPoints_.size()) {
+        bool meetsNext = i + 1 < editPoints_.size() &&
+                         static_cast<double>(editPoints_[i + 1].time) - editPoints_[i].time < kEditPointTolerance;
         if (meetsNext) {
             i += 2;
             continue;
         }
-        kept.push_back(editPoints[i]);
+        kept.push_back(editPoints_[i]);
         ++i;
     }
-    editPoints.swap(kept);
+    editPoints_.swap(kept);
 }
 
 // A transition that begins where a clip of its track begins runs from the layers
@@ -234,7 +234,7 @@ bool Track::matchEditPoint(float start, float stop, bool& swap) const
 {
     size_t atStart = firstPointNear(start);
     size_t atStop = firstPointNear(stop);
-    if (atStart == editPoints.size() && atStop == editPoints.size())
+    if (atStart == editPoints_.size() && atStop == editPoints_.size())
         return false;
     swap = atStop < atStart;
     return true;
@@ -244,12 +244,12 @@ bool Track::matchEditPoint(float start, float stop, bool& swap) const
 // is. The points are in time order, so only those around the time are looked at.
 size_t Track::firstPointNear(float time) const
 {
-    auto nearby = std::lower_bound(editPoints.begin(), editPoints.end(), time - 2 * kEditPointTolerance,
+    auto nearby = std::lower_bound(editPoints_.begin(), editPoints_.end(), time - 2 * kEditPointTolerance,
                                    [](const EditPoint& point, double t) { return point.time < t; });
-    for (; nearby != editPoints.end() && nearby->time <= time + 2 * kEditPointTolerance; ++nearby)
+    for (; nearby != editPoints_.end() && nearby->time <= time + 2 * kEditPointTolerance; ++nearby)
         if (std::fabs(static_cast<double>(time) - nearby->time) < kEditPointTolerance)
-            return static_cast<size_t>(nearby - editPoints.begin());
-    return editPoints.size();
+            return static_cast<size_t>(nearby - editPoints_.begin());
+    return editPoints_.size();
 }
 
 void Composition::distributeClips(const std::vector<SrcClip>& clips, int trackKind)
@@ -262,11 +262,11 @@ void Composition::distributeClips(const std::vector<SrcClip>& clips, int trackKi
         });
         if (free == used.end()) {
             addTrackOfKind(trackKind);
-            used.emplace_back(tracks.size() - 1, 0.0f);
+            used.emplace_back(tracks_.size() - 1, 0.0f);
             free = std::prev(used.end());
         }
         free->second = clip.getStop();
-        tracks[free->first].addClip(clip);
+        tracks_[free->first].addClip(clip);
     }
 }
 
@@ -275,13 +275,13 @@ Track& Composition::addTrackOfKind(int trackKind)
     Track track;
     track.setKind(trackKind);
     addTrack(track);
-    return tracks.back();
+    return tracks_.back();
 }
 
 void Composition::removeEmptyTracks()
 {
-    tracks.erase(std::remove_if(tracks.begin(), tracks.end(), [](const Track& track) { return track.isEmpty(); }),
-                 tracks.end());
+    tracks_.erase(std::remove_if(tracks_.begin(), tracks_.end(), [](const Track& track) { return track.isEmpty(); }),
+                 tracks_.end());
 }
 
 } // namespace destl

@@ -1,8 +1,12 @@
 #include "timeline/mpeffectparam.h"
 
 #include "platform/codepage.h"
+#include "platform/widestring.h"
 #include "timeline/clsids.h"
+#include "timeline/hostcomponents.h"
 #include "timeline/soundfx.h"
+
+#include <boost/make_shared.hpp>
 
 #include <utility>
 
@@ -47,15 +51,15 @@ MPEffectParam::~MPEffectParam() = default;
 
 void MPEffectParam::init(REFCLSID classId, bool asTransition, bool progress, bool progressStep, bool duration)
 {
-    clsid = classId;
+    clsid_ = classId;
     name = clsidToText(classId);
     clsidText = codePageToWide(CP_ACP, name);
     transition = asTransition;
-    rangeStart = 0.0;
-    rangeEnd = 1.0;
-    writeProgress = progress;
-    writeProgressStep = progressStep;
-    writeDuration = duration;
+    rangeStart_ = 0.0;
+    rangeEnd_ = 1.0;
+    writeProgress_ = progress;
+    writeProgressStep_ = progressStep;
+    writeDuration_ = duration;
 }
 
 std::unique_ptr<destl::EffectParam> MPEffectParam::clone() const
@@ -65,73 +69,80 @@ std::unique_ptr<destl::EffectParam> MPEffectParam::clone() const
 
 void MPEffectParam::setLong(const std::string& propertyName, LONG value)
 {
-    longParams[propertyName] = value;
+    longParams_[propertyName] = value;
 }
 
 void MPEffectParam::setFloat(const std::string& propertyName, float value)
 {
-    floatParams[propertyName] = value;
+    floatParams_[propertyName] = value;
 }
 
 void MPEffectParam::setDouble(const std::string& propertyName, double value)
 {
-    doubleParams[propertyName] = value;
+    doubleParams_[propertyName] = value;
 }
 
 void MPEffectParam::setString(const std::string& propertyName, const std::string& text)
 {
-    stringParams[propertyName] = CComBSTR(codePageToWide(CP_ACP, text));
+    stringParams_[propertyName] = CComBSTR(codePageToWide(CP_ACP, text));
 }
 
 void MPEffectParam::setString(const std::string& propertyName, const std::u16string& text)
 {
-    stringParams[propertyName] = CComBSTR(text);
+    stringParams_[propertyName] = CComBSTR(text);
 }
 
 void MPEffectParam::addKeyframeTable(const KeyframeTable& table)
 {
-    keyframeTables.push_back(table);
+    keyframeTables_.push_back(table);
 }
 
 void MPEffectParam::addChild(const MPEffectParam& child)
 {
-    children.push_back(child);
+    children_.push_back(child);
 }
 
 void MPEffectParam::addChild(MPEffectParam&& child)
 {
-    children.push_back(std::move(child));
+    children_.push_back(std::move(child));
 }
 
 void MPEffectParam::addMappings(const Mappings& newMappings)
 {
-    mappings.insert(newMappings.begin(), newMappings.end());
+    mappings_.insert(newMappings.begin(), newMappings.end());
 }
 
 ValueMapping MPEffectParam::getMapping(const std::string& propertyName) const
 {
-    auto found = mappings.find(propertyName);
-    return found == mappings.end() ? ValueMapping() : found->second;
+    auto found = mappings_.find(propertyName);
+    return found == mappings_.end() ? ValueMapping() : found->second;
 }
 
 void MPEffectParam::setRange(double start, double end)
 {
-    rangeStart = start;
-    rangeEnd = end;
+    rangeStart_ = start;
+    rangeEnd_ = end;
 }
 
 void MPEffectParam::setSoundFX(boost::shared_ptr<SoundFX> sounds)
 {
-    soundFX = std::move(sounds);
+    soundFX_ = std::move(sounds);
 }
 
 void MPEffectParam::scheduleSoundFX(std::vector<destl::SrcClip>& clips, float t0, float t1, float limit) const
 {
-    if (soundFX) {
+    if (soundFX_) {
         double span = static_cast<double>(t1) - t0;
-        soundFX->placeClips(clips, static_cast<float>(t0 + span * rangeStart),
-                            static_cast<float>(t0 + span * rangeEnd), limit);
+        soundFX_->placeClips(clips, static_cast<float>(t0 + span * rangeStart_),
+                            static_cast<float>(t0 + span * rangeEnd_), limit);
     }
-    for (const MPEffectParam& child : children)
+    for (const MPEffectParam& child : children_)
         child.scheduleSoundFX(clips, t0, t1, limit);
+}
+
+boost::shared_ptr<MPEffectParam> makeMultiEffect(int effectType)
+{
+    auto effect = boost::make_shared<MPEffectParam>(CLSID_MultiEffect);
+    effect->setLong(narrowUnits(hostfx::kEffectType), effectType);
+    return effect;
 }

@@ -124,26 +124,26 @@ public:
     void setSoundFX(boost::shared_ptr<SoundFX> sounds);
     // Appends the sound-effect clips of this effect over its range of t0..t1,
     // then those of its children over the whole of t0..t1; none runs past limit.
-    void scheduleSoundFX(std::vector<destl::SrcClip>& clips, float t0, float t1, float limit) const;
+    void scheduleSoundFX(std::vector<destl::SrcClip>& clips, float t0, float t1, float limit) const override;
 
     // The output frame duration of the timeline's first group, in seconds;
     // false when that group has no video format.
     static bool getFrameDuration(IAMTimeline* timeline, float* seconds);
 
-    const CLSID& getClassId() const { return clsid; }
-    const LongParams& getLongParams() const { return longParams; }
-    const FloatParams& getFloatParams() const { return floatParams; }
-    const DoubleParams& getDoubleParams() const { return doubleParams; }
-    const StringParams& getStringParams() const { return stringParams; }
-    const std::vector<KeyframeTable>& getKeyframeTables() const { return keyframeTables; }
-    const std::vector<MPEffectParam>& getChildren() const { return children; }
-    const Mappings& getMappings() const { return mappings; }
-    double getRangeStart() const { return rangeStart; }
-    double getRangeEnd() const { return rangeEnd; }
-    bool writesProgress() const { return writeProgress; }
-    bool writesProgressStep() const { return writeProgressStep; }
-    bool writesDuration() const { return writeDuration; }
-    const boost::shared_ptr<SoundFX>& getSoundFX() const { return soundFX; }
+    const CLSID& getClassId() const { return clsid_; }
+    const LongParams& getLongParams() const { return longParams_; }
+    const FloatParams& getFloatParams() const { return floatParams_; }
+    const DoubleParams& getDoubleParams() const { return doubleParams_; }
+    const StringParams& getStringParams() const { return stringParams_; }
+    const std::vector<KeyframeTable>& getKeyframeTables() const { return keyframeTables_; }
+    const std::vector<MPEffectParam>& getChildren() const { return children_; }
+    const Mappings& getMappings() const { return mappings_; }
+    double getRangeStart() const { return rangeStart_; }
+    double getRangeEnd() const { return rangeEnd_; }
+    bool writesProgress() const { return writeProgress_; }
+    bool writesProgressStep() const { return writeProgressStep_; }
+    bool writesDuration() const { return writeDuration_; }
+    const boost::shared_ptr<SoundFX>& getSoundFX() const { return soundFX_; }
 
 private:
     // Inserts each child as an effect over start..stop of the parent (for a
@@ -151,19 +151,23 @@ private:
     void writeChildren(IAMTimeline* timeline, IAMTimelineObj* parent, double start, double stop,
                        const RenderSettings& settings);
 
-    LongParams longParams;
-    FloatParams floatParams;
-    DoubleParams doubleParams;
-    StringParams stringParams;
-    std::vector<KeyframeTable> keyframeTables;
-    std::vector<MPEffectParam> children;
-    double rangeStart = 0.0;
-    double rangeEnd = 1.0;
-    Mappings mappings;
-    bool writeProgress = false;
-    bool writeProgressStep = false;
-    bool writeDuration = false;
+    LongParams longParams_;
+    FloatParams floatParams_;
+    DoubleParams doubleParams_;
+    StringParams stringParams_;
+    std::vector<KeyframeTable> keyframeTables_;
+    std::vector<MPEffectParam> children_;
+    double rangeStart_ = 0.0;
+    double rangeEnd_ = 1.0;
+    Mappings mappings_;
+    bool writeProgress_ = false;
+    bool writeProgressStep_ = false;
+    bool writeDuration_ = false;
     // Shared by the copies of the effect.
-    boost::shared_ptr<SoundFX> soundFX;
-    CLSID clsid = GUID_NULL;
+    boost::shared_ptr<SoundFX> soundFX_;
+    CLSID clsid_ = GUID_NULL;
 };
+
+// The host's multi-purpose picture effect of the type ("EffectType", one of
+// hostfx::MultiEffectType).
+boost::shared_ptr<MPEffectParam> makeMultiEffect(int effectType);

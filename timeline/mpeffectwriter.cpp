@@ -21,9 +21,7 @@ namespace {
 
 using destl::ParamProperties;
 
-constexpr double kTicksPerSecond = 10000000.0;
 // The insertion priority that appends.
-constexpr LONG kAppend = -1;
 // The aspect code of a 16:9 picture.
 constexpr int kWideAspectCode = 1;
 // A string property by this name replaces the picture effect's file path.
@@ -182,7 +180,7 @@ void writeKeyframeTable(ParamProperties& properties, const MPEffectParam& effect
 {
     if (!isWritable(table))
         return;
-    REFERENCE_TIME unit = table.timesInSeconds ? static_cast<REFERENCE_TIME>(kTicksPerSecond) : spanTicks;
+    REFERENCE_TIME unit = table.timesInSeconds ? kTicksPerSecond : spanTicks;
     size_t longIndex = 0;
     size_t floatIndex = 0;
     size_t doubleIndex = 0;
@@ -328,7 +326,7 @@ bool MPEffectParam::getFrameDuration(IAMTimeline* timeline, float* seconds)
         // Only a video format has a frame duration (an audio group comes first in
         // an audio-only timeline).
         if (const VIDEOINFOHEADER* info = videoInfoOf(type)) {
-            *seconds = static_cast<float>(info->AvgTimePerFrame / kTicksPerSecond);
+            *seconds = static_cast<float>(static_cast<double>(info->AvgTimePerFrame) / kTicksPerSecond);
             found = true;
         }
     }
@@ -350,27 +348,27 @@ HRESULT MPEffectParam::applyToTimeline(IAMTimeline* timeline, IAMTimelineObj* pa
         return hr;
 
     destl::ParamProperties properties(node);
-    if (clsid == CLSID_PictureEffect) {
-        if (stringParams.count(kPictureFileParam) == 0)
+    if (clsid_ == CLSID_PictureEffect) {
+        if (stringParams_.count(kPictureFileParam) == 0)
             writeFilePath(hostfx::kPictureFile, properties);
         writePictureQuality(properties, settings);
     }
 
     double nodeSpan = nodeStop - nodeStart;
-    double start = nodeStart + nodeSpan * rangeStart;
-    double stop = nodeStart + nodeSpan * rangeEnd;
+    double start = nodeStart + nodeSpan * rangeStart_;
+    double stop = nodeStart + nodeSpan * rangeEnd_;
     node->SetStartStop2(start, stop);
     double span = stop - start;
-    REFERENCE_TIME spanTicks = ticksToRefTime(span * kTicksPerSecond);
+    REFERENCE_TIME spanTicks = ticksToRefTime(span * static_cast<double>(kTicksPerSecond));
 
     Frame frame = outputFrame(timeline);
     writeTimeProperties(timeline, properties, *this, span, spanTicks);
     writePlainProperties(properties, *this, frame);
-    for (const KeyframeTable& table : keyframeTables)
+    for (const KeyframeTable& table : keyframeTables_)
         writeKeyframeTable(properties, *this, table, frame, spanTicks);
     properties.commit();
 
-    if (parent && !children.empty())
+    if (parent && !children_.empty())
         writeChildren(timeline, parent, nodeStart, nodeStop, settings);
     return S_OK;
 }
@@ -388,7 +386,7 @@ void MPEffectParam::writeChildren(IAMTimeline* timeline, IAMTimelineObj* parent,
                 target = holder;
         }
     }
-    for (MPEffectParam& child : children) {
+    for (MPEffectParam& child : children_) {
         CLSID childClsid = GUID_NULL;
         CComPtr<IAMTimelineObj> childNode;
         // A child that cannot be inserted is left out; the others still are.

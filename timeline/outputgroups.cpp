@@ -12,7 +12,7 @@ namespace {
 // The length of one frame in 100-nanosecond units; 0 when the rate gives none.
 REFERENCE_TIME framePeriod(double frameRate)
 {
-    double period = 10000000.0 / frameRate;
+    double period = static_cast<double>(kTicksPerSecond) / frameRate;
     if (!std::isfinite(period) || std::fabs(period) >= 9.2e18)
         return 0;
     return static_cast<REFERENCE_TIME>(period);
@@ -45,7 +45,7 @@ constexpr LONG kCompressionWithAspect = 8;
 
 namespace destl {
 
-Group::Group(const GUID& majorType) : majorType(majorType)
+Group::Group(const GUID& majorType) : majorType_(majorType)
 {
     resetMediaType();
 }
@@ -58,7 +58,7 @@ Group::~Group()
 void Group::resetMediaType()
 {
     FreeMediaType(mediaType);
-    mediaType.majortype = majorType;
+    mediaType.majortype = majorType_;
     mediaType.bFixedSizeSamples = TRUE;
     mediaType.lSampleSize = 1;
 }
@@ -78,32 +78,32 @@ VideoGroup::VideoGroup() : Group(MEDIATYPE_Video) {}
 
 void VideoGroup::setWidth(WORD value)
 {
-    width = value > kMaxFrameSide ? kMaxFrameSide : value;
+    width_ = value > kMaxFrameSide ? kMaxFrameSide : value;
 }
 
 void VideoGroup::setHeight(WORD value)
 {
-    height = value > kMaxFrameSide ? kMaxFrameSide : value;
+    height_ = value > kMaxFrameSide ? kMaxFrameSide : value;
 }
 
 void VideoGroup::buildMediaType()
 {
     VIDEOINFOHEADER info{};
-    info.rcSource = RECT{0, 0, width, height};
+    info.rcSource = RECT{0, 0, width_, height_};
     info.rcTarget = info.rcSource;
-    info.dwBitRate = static_cast<DWORD>(bitRate);
-    info.AvgTimePerFrame = framePeriod(frameRate);
+    info.dwBitRate = static_cast<DWORD>(bitRate_);
+    info.AvgTimePerFrame = framePeriod(frameRate_);
     BITMAPINFOHEADER& bitmap = info.bmiHeader;
     bitmap.biSize = sizeof(BITMAPINFOHEADER);
-    bitmap.biWidth = width;
-    bitmap.biHeight = height;
+    bitmap.biWidth = width_;
+    bitmap.biHeight = height_;
     bitmap.biPlanes = 1;
-    bitmap.biBitCount = bitDepth;
+    bitmap.biBitCount = bitDepth_;
     bitmap.biCompression = BI_RGB;
-    bitmap.biSizeImage = (static_cast<DWORD>(bitDepth) * width + 31) / 32 * 4 * height;
+    bitmap.biSizeImage = (static_cast<DWORD>(bitDepth_) * width_ + 31) / 32 * 4 * height_;
 
     resetMediaType();
-    mediaType.subtype = videoSubtype(bitDepth);
+    mediaType.subtype = videoSubtype(bitDepth_);
     mediaType.bTemporalCompression = FALSE;
     mediaType.lSampleSize = bitmap.biSizeImage;
     setFormat(FORMAT_VideoInfo, &info, sizeof(info));
@@ -115,11 +115,11 @@ void AudioGroup::buildMediaType()
 {
     WAVEFORMATEX wave{};
     wave.wFormatTag = WAVE_FORMAT_PCM;
-    wave.nChannels = channels;
-    wave.nSamplesPerSec = static_cast<DWORD>(sampleRate);
-    wave.nBlockAlign = static_cast<WORD>(channels * bitsPerSample / 8);
-    wave.nAvgBytesPerSec = static_cast<DWORD>(wave.nBlockAlign) * static_cast<DWORD>(sampleRate);
-    wave.wBitsPerSample = bitsPerSample;
+    wave.nChannels = channels_;
+    wave.nSamplesPerSec = static_cast<DWORD>(sampleRate_);
+    wave.nBlockAlign = static_cast<WORD>(channels_ * bitsPerSample_ / 8);
+    wave.nAvgBytesPerSec = static_cast<DWORD>(wave.nBlockAlign) * static_cast<DWORD>(sampleRate_);
+    wave.wBitsPerSample = bitsPerSample_;
 
     resetMediaType();
     mediaType.subtype = MEDIASUBTYPE_PCM;
@@ -131,23 +131,23 @@ void AudioGroup::buildMediaType()
 void TimeLine::setTimelineFormat(KX_VIDEO_FORMAT video, KX_AUDIO_FORMAT audio)
 {
     bool aspectFromKeyFrame = video.compression == kCompressionWithAspect && isAspectProfile(video.asfProfile);
-    aspectCode = aspectFromKeyFrame ? video.keyFrame : -1;
+    aspectCode_ = aspectFromKeyFrame ? video.keyFrame : -1;
 
-    videoGroup->setFrameRate(video.frameRate);
-    videoGroup->resetMediaType();
-    audioGroup->resetMediaType();
-    videoGroup->setWidth(static_cast<WORD>(video.width));
-    videoGroup->setHeight(static_cast<WORD>(video.height));
-    videoGroup->setBitDepth(24);
-    videoGroup->buildMediaType();
+    videoGroup_->setFrameRate(video.frameRate);
+    videoGroup_->resetMediaType();
+    audioGroup_->resetMediaType();
+    videoGroup_->setWidth(static_cast<WORD>(video.width));
+    videoGroup_->setHeight(static_cast<WORD>(video.height));
+    videoGroup_->setBitDepth(24);
+    videoGroup_->buildMediaType();
     // Output with this compression keeps the audio type as the reset left it.
     if (video.compression == kCompressionWithoutAudio)
         return;
 
-    audioGroup->setSampleRate(static_cast<int>(audio.sampleRate));
-    audioGroup->setChannels(2);
-    audioGroup->setBitsPerSample(16);
-    audioGroup->buildMediaType();
+    audioGroup_->setSampleRate(static_cast<int>(audio.sampleRate));
+    audioGroup_->setChannels(2);
+    audioGroup_->setBitsPerSample(16);
+    audioGroup_->buildMediaType();
 }
 
 } // namespace destl

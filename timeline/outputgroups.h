@@ -36,7 +36,7 @@ protected:
     AM_MEDIA_TYPE mediaType{};
 
 private:
-    GUID majorType;
+    GUID majorType_;
 };
 
 class VideoGroup final : public Group {
@@ -46,35 +46,35 @@ public:
 
     VideoGroup();
 
-    void setFrameRate(double rate) { frameRate = rate; }
-    double getFrameRate() const { return frameRate; }
-    void setBitDepth(WORD depth) { bitDepth = depth; }
+    void setFrameRate(double rate) { frameRate_ = rate; }
+    double getFrameRate() const { return frameRate_; }
+    void setBitDepth(WORD depth) { bitDepth_ = depth; }
     void setWidth(WORD value);
     void setHeight(WORD value);
     void buildMediaType();
 
 private:
     // Fixed at the rate of the initial format: 25 x 320 x 240 x 24.
-    int bitRate = 46080000;
-    double frameRate = 25.0;
-    WORD bitDepth = 24;
-    WORD width = 320;
-    WORD height = 240;
+    int bitRate_ = 46080000;
+    double frameRate_ = 25.0;
+    WORD bitDepth_ = 24;
+    WORD width_ = 320;
+    WORD height_ = 240;
 };
 
 class AudioGroup final : public Group {
 public:
     AudioGroup();
 
-    void setSampleRate(int rate) { sampleRate = rate; }
-    void setChannels(WORD count) { channels = count; }
-    void setBitsPerSample(WORD bits) { bitsPerSample = bits; }
+    void setSampleRate(int rate) { sampleRate_ = rate; }
+    void setChannels(WORD count) { channels_ = count; }
+    void setBitsPerSample(WORD bits) { bitsPerSample_ = bits; }
     void buildMediaType();
 
 private:
-    int sampleRate = 44100;
-    WORD channels = 2;
-    WORD bitsPerSample = 16;
+    int sampleRate_ = 44100;
+    WORD channels_ = 2;
+    WORD bitsPerSample_ = 16;
 };
 
 } // namespace destl

@@ -20,7 +20,7 @@ bool isSingleDefaultKey(const std::vector<ParamKey<Value>>& keys, const Value& d
 
 REFERENCE_TIME secondsToRefTime(float seconds)
 {
-    return ticksToRefTime(static_cast<double>(seconds) * 10000000.0);
+    return ticksToRefTime(static_cast<double>(seconds) * static_cast<double>(kTicksPerSecond));
 }
 
 REFERENCE_TIME ticksToRefTime(double ticks)
@@ -42,46 +42,46 @@ void TimeRange::clear()
 
 namespace destl {
 
-ParamProperties::ParamProperties(IAMTimelineObj* node) : target(node)
+ParamProperties::ParamProperties(IAMTimelineObj* node) : target_(node)
 {
-    if (!target) {
-        unusable = E_POINTER;
+    if (!target_) {
+        unusable_ = E_POINTER;
         return;
     }
     HRESULT hr = CoCreateInstance(CLSID_PropertySetter, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertySetter,
-                                  reinterpret_cast<void**>(&setter));
+                                  reinterpret_cast<void**>(&setter_));
     if (FAILED(hr))
-        unusable = hr;
-    else if (!setter)
-        unusable = E_POINTER;
+        unusable_ = hr;
+    else if (!setter_)
+        unusable_ = E_POINTER;
 }
 
 // Values appended but never handed over still own their strings.
 ParamProperties::~ParamProperties()
 {
-    for (size_t i = 0; i < filled; ++i)
-        VariantClear(&values[i].v);
+    for (size_t i = 0; i < filled_; ++i)
+        VariantClear(&values_[i].v);
 }
 
 HRESULT ParamProperties::startProperty(const std::u16string& propertyName)
 {
-    if (FAILED(unusable))
-        return unusable;
+    if (FAILED(unusable_))
+        return unusable_;
     flush();
-    count = 0;
-    name = propertyName;
+    count_ = 0;
+    name_ = propertyName;
     return S_OK;
 }
 
 VARIANT* ParamProperties::appendValue(REFERENCE_TIME time, bool interpolate)
 {
-    if (FAILED(unusable))
+    if (FAILED(unusable_))
         return nullptr;
-    if (static_cast<size_t>(count) == values.size())
-        values.resize(values.empty() ? kInitialValueCount : values.size() * 2);
-    DEXTER_VALUE& entry = values[static_cast<size_t>(count)];
-    ++count;
-    filled = std::max(filled, static_cast<size_t>(count));
+    if (static_cast<size_t>(count_) == values_.size())
+        values_.resize(values_.empty() ? kInitialValueCount : values_.size() * 2);
+    DEXTER_VALUE& entry = values_[static_cast<size_t>(count_)];
+    ++count_;
+    filled_ = std::max(filled_, static_cast<size_t>(count_));
     VariantClear(&entry.v);
     entry.rt = time;
     entry.dwInterp = interpolate ? DEXTERF_INTERPOLATE : DEXTERF_JUMP;
@@ -116,7 +116,7 @@ HRESULT ParamProperties::addString(REFERENCE_TIME time, const OLECHAR* value, bo
 {
     VARIANT* v = appendValue(time, interpolate);
     if (!v)
-        return unusable;
+        return unusable_;
     v->vt = VT_BSTR;
     v->bstrVal = SysAllocString(value);
     return S_OK;
@@ -126,7 +126,7 @@ HRESULT ParamProperties::addInt(REFERENCE_TIME time, LONG value, bool interpolat
 {
     VARIANT* v = appendValue(time, interpolate);
     if (!v)
-        return unusable;
+        return unusable_;
     v->vt = VT_I4;
     v->lVal = value;
     return S_OK;
@@ -136,7 +136,7 @@ HRESULT ParamProperties::addFloat(REFERENCE_TIME time, float value, bool interpo
 {
     VARIANT* v = appendValue(time, interpolate);
     if (!v)
-        return unusable;
+        return unusable_;
     v->vt = VT_R4;
     v->fltVal = value;
     return S_OK;
@@ -146,7 +146,7 @@ HRESULT ParamProperties::addDouble(REFERENCE_TIME time, double value, bool inter
 {
     VARIANT* v = appendValue(time, interpolate);
     if (!v)
-        return unusable;
+        return unusable_;
     v->vt = VT_R8;
     v->dblVal = value;
     return S_OK;
@@ -154,24 +154,23 @@ HRESULT ParamProperties::addDouble(REFERENCE_TIME time, double value, bool inter
 
 HRESULT ParamProperties::flush()
 {
-    if (FAILED(unusable))
-        return unusable;
-    if (count == 0)
+    if (FAILED(unusable_))
+        return unusable_;
+    if (count_ == 0)
         return S_OK;
-    DEXTER_PARAM param{SysAllocStringLen(name.data(), static_cast<UINT>(name.size())), 0, count};
-    HRESULT hr = setter->AddProp(param, values.data());
-    SysFreeString(param.Name);
-    for (int i = 0; i < count; ++i)
-        VariantClear(&values[static_cast<size_t>(i)].v);
+    const CComBSTR name(name_);
+    HRESULT hr = setter_->AddProp(DEXTER_PARAM{name.m_str, 0, count_}, values_.data());
+    for (int i = 0; i < count_; ++i)
+        VariantClear(&values_[static_cast<size_t>(i)].v);
     return hr;
 }
 
 void ParamProperties::commit()
 {
-    if (FAILED(unusable) || count == 0)
+    if (FAILED(unusable_) || count_ == 0)
         return;
     flush();
-    target->SetPropertySetter(setter);
+    target_->SetPropertySetter(setter_);
 }
 
 bool writeKeyedString(ParamProperties& properties, const std::u16string& name, const StringKeys& keys,

@@ -78,16 +78,16 @@ private:
     // set (the array grows when it is full); null without a setter.
     VARIANT* appendValue(REFERENCE_TIME time, bool interpolate);
 
-    CComPtr<IAMTimelineObj> target;
-    CComPtr<IPropertySetter> setter;
+    CComPtr<IAMTimelineObj> target_;
+    CComPtr<IPropertySetter> setter_;
     // Why there is no setter to write to; S_OK while there is one.
-    HRESULT unusable = S_OK;
-    std::u16string name;
-    int count = 0;
+    HRESULT unusable_ = S_OK;
+    std::u16string name_;
+    int count_ = 0;
     // Grows to 260 entries at the first value and doubles whenever it is full.
-    std::vector<DEXTER_VALUE> values;
+    std::vector<DEXTER_VALUE> values_;
     // How many entries were ever used.
-    size_t filled = 0;
+    size_t filled_ = 0;
 };
 
 // Keyed writes of one property from a keyframe list. An empty list writes

@@ -64,14 +64,14 @@ double subtractiveRandom(int32_t& seed)
 
 RandomPool::RandomPool()
 {
-    seeds.reserve(kSeedCount);
+    seeds_.reserve(kSeedCount);
     for (int k = 0; k < kSeedCount; ++k)
-        seeds.push_back(-crt::rand());
+        seeds_.push_back(-crt::rand());
 }
 
 double RandomPool::next()
 {
-    return subtractiveRandom(seeds[crt::rand() % kSeedCount]);
+    return subtractiveRandom(seeds_[crt::rand() % kSeedCount]);
 }
 
 double RandomPool::uniform(float a, float b)

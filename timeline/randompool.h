@@ -17,7 +17,7 @@ public:
     double uniform(float a, float b);
 
 private:
-    std::vector<int32_t> seeds;
+    std::vector<int32_t> seeds_;
 };
 
 // Knuth's subtractive generator (modulus 10^9), shared by every pool of the

@@ -6,7 +6,7 @@
 #include <utility>
 
 SoundFX::SoundFX(std::u16string folder, float timeScale)
-    : folder(std::move(folder)), invTimeScale(timeScale > 0.0f ? 1.0f / timeScale : 0.0f)
+    : folder_(std::move(folder)), invTimeScale_(timeScale > 0.0f ? 1.0f / timeScale : 0.0f)
 {
 }
 
@@ -14,7 +14,7 @@ SoundFX::SoundFX(std::u16string folder, float timeScale)
 // infinity; one too small for its inverse to be finite as well.
 bool SoundFX::hasTimeScale() const
 {
-    return invTimeScale > 0.0f && std::isfinite(invTimeScale);
+    return invTimeScale_ > 0.0f && std::isfinite(invTimeScale_);
 }
 
 void SoundFX::addSounds(int n, const SoundEffectSpec* specs)
@@ -26,8 +26,8 @@ void SoundFX::addSounds(int n, const SoundEffectSpec* specs)
         std::u16string file = spec.file ? spec.file : u"";
         if (!staysInsideFolder(file))
             continue;
-        entries.push_back(SoundEffect{std::move(file), spec.start * invTimeScale, spec.fadeIn * invTimeScale,
-                                      spec.fadeOut * invTimeScale, spec.stop * invTimeScale, spec.mediaStart,
+        entries_.push_back(SoundEffect{std::move(file), spec.start * invTimeScale_, spec.fadeIn * invTimeScale_,
+                                      spec.fadeOut * invTimeScale_, spec.stop * invTimeScale_, spec.mediaStart,
                                       spec.mediaStop, spec.pitch, spec.gain});
     }
 }
@@ -35,8 +35,8 @@ void SoundFX::addSounds(int n, const SoundEffectSpec* specs)
 void SoundFX::placeClips(std::vector<destl::SrcClip>& clips, float t0, float t1, float limit) const
 {
     float span = t1 - t0;
-    clips.reserve(clips.size() + entries.size());
-    for (const SoundEffect& entry : entries) {
+    clips.reserve(clips.size() + entries_.size());
+    for (const SoundEffect& entry : entries_) {
         destl::SrcClip clip;
         if (makeClip(entry, t0, span, limit, clip))
             clips.push_back(clip);
@@ -69,7 +69,7 @@ bool SoundFX::makeClip(const SoundEffect& entry, float t0, float span, float lim
         fadeIn *= factor;
         fadeOut *= factor;
     }
-    clip = destl::SrcClip((folder + entry.file).c_str(), entry.mediaStart, mediaEnd, start, end);
+    clip = destl::SrcClip((folder_ + entry.file).c_str(), entry.mediaStart, mediaEnd, start, end);
     clip.setKind(destl::kAudioClip);
     clip.setFadeInStart(0.0f);
     clip.setFadeInEnd(fadeIn);

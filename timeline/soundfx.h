@@ -51,16 +51,16 @@ public:
     // `limit`. An entry that would get no length there is left out.
     void placeClips(std::vector<destl::SrcClip>& clips, float t0, float t1, float limit) const;
 
-    const std::u16string& getFolder() const { return folder; }
-    float getInvTimeScale() const { return invTimeScale; }
-    const std::vector<SoundEffect>& getEntries() const { return entries; }
+    const std::u16string& getFolder() const { return folder_; }
+    float getInvTimeScale() const { return invTimeScale_; }
+    const std::vector<SoundEffect>& getEntries() const { return entries_; }
 
 private:
     bool hasTimeScale() const;
     // The clip of one entry; false when it would get no length.
     bool makeClip(const SoundEffect& entry, float t0, float span, float limit, destl::SrcClip& clip) const;
 
-    std::u16string folder;
-    float invTimeScale;
-    std::vector<SoundEffect> entries;
+    std::u16string folder_;
+    float invTimeScale_;
+    std::vector<SoundEffect> entries_;
 };

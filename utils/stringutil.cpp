@@ -2,14 +2,14 @@
 
 #include "platform/codepage.h"
 
-StringUtil::StringUtil() : codePage(static_cast<UINT>(_getmbcp())) {}
+StringUtil::StringUtil() : codePage_(static_cast<UINT>(_getmbcp())) {}
 
 std::u16string StringUtil::toWide(const std::string& text) const
 {
-    return codePageToWide(codePage, text);
+    return codePageToWide(codePage_, text);
 }
 
 std::string StringUtil::toNarrow(const std::u16string& text) const
 {
-    return wideToCodePage(codePage, text);
+    return wideToCodePage(codePage_, text);
 }

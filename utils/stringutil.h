@@ -17,5 +17,5 @@ public:
     std::string toNarrow(const std::u16string& text) const;
 
 private:
-    UINT codePage;
+    UINT codePage_;
 };

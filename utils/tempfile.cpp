@@ -32,39 +32,39 @@ bool TempFile::create(ULONGLONG size)
     char name[MAX_PATH];
     if (folder.empty() || GetTempFileNameA(folder.c_str(), tempPrefix, 0, name) == 0)
         return false;
-    fileName = name;
+    fileName_ = name;
     HANDLE opened = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         return false;
-    handle = opened;
+    handle_ = opened;
     if (size == 0)
         return true;
-    return seek(static_cast<int64_t>(size), FILE_BEGIN) >= 0 && SetEndOfFile(handle) && seek(0, FILE_BEGIN) == 0;
+    return seek(static_cast<int64_t>(size), FILE_BEGIN) >= 0 && SetEndOfFile(handle_) && seek(0, FILE_BEGIN) == 0;
 }
 
 std::u16string TempFile::name() const
 {
-    return StringUtil().toWide(fileName);
+    return StringUtil().toWide(fileName_);
 }
 
 bool TempFile::write(const void* buffer, DWORD count)
 {
     DWORD written = 0;
-    return WriteFile(handle, buffer, count, &written, nullptr) && written == count;
+    return WriteFile(handle_, buffer, count, &written, nullptr) && written == count;
 }
 
 bool TempFile::read(void* buffer, DWORD count)
 {
     DWORD got = 0;
-    return ReadFile(handle, buffer, count, &got, nullptr) && got == count;
+    return ReadFile(handle_, buffer, count, &got, nullptr) && got == count;
 }
 
 int64_t TempFile::seek(int64_t distance, DWORD moveMethod)
 {
     const auto bits = static_cast<uint64_t>(distance);
     auto high = static_cast<LONG>(static_cast<uint32_t>(bits >> 32));
-    const DWORD low = SetFilePointer(handle, static_cast<LONG>(static_cast<uint32_t>(bits)), &high, moveMethod);
+    const DWORD low = SetFilePointer(handle_, static_cast<LONG>(static_cast<uint32_t>(bits)), &high, moveMethod);
     if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS)
         return -1;
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 | low);
@@ -72,22 +72,22 @@ int64_t TempFile::seek(int64_t distance, DWORD moveMethod)
 
 bool TempFile::flush()
 {
-    return FlushFileBuffers(handle);
+    return FlushFileBuffers(handle_);
 }
 
 void TempFile::close()
 {
-    if (handle)
-        CloseHandle(handle);
-    handle = nullptr;
+    if (handle_)
+        CloseHandle(handle_);
+    handle_ = nullptr;
 }
 
 void TempFile::remove()
 {
     close();
-    if (!fileName.empty())
-        DeleteFileA(fileName.c_str());
-    fileName.clear();
+    if (!fileName_.empty())
+        DeleteFileA(fileName_.c_str());
+    fileName_.clear();
 }
 
 ULONGLONG tempDirFreeBytes()

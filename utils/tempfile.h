@@ -38,8 +38,8 @@ public:
 private:
     void remove();
 
-    HANDLE handle = nullptr;
-    std::string fileName;
+    HANDLE handle_ = nullptr;
+    std::string fileName_;
 };
 
 // Bytes of the temporary folder's volume free to this user; 0 when unknown.

@@ -2,14 +2,13 @@
 
 #include "styles/S52598_Pellory/pellorytexts.h"
 
-Pellory::Pellory()
+StyleParameters Pellory::parameters()
+{
+    return {1.0f, 0.0f, StyleParameters::kNoEdits, {}, {}};
+}
+
+Pellory::Pellory() : FullreelStylesBase(parameters())
 {
     localizedNames.setRows(PelloryTexts::names);
     localizedDescriptions.setRows(PelloryTexts::descriptions);
-
-    timeScale = 1.0f;
-    transitionLength = 0.0f;
-    speedRamp = false;
-    keepClipSpeed = false;
-    noEdits = true;
 }

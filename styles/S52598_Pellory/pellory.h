@@ -6,4 +6,7 @@
 class Pellory : public FullreelStylesBase {
 public:
     Pellory();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

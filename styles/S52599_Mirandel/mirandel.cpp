@@ -1,18 +1,15 @@
 #include "styles/S52599_Mirandel/mirandel.h"
 
-#include "styles/effecttemplates.h"
 #include "styles/S52599_Mirandel/mirandeltexts.h"
+#include "styles/effecttemplates.h"
 
-Mirandel::Mirandel()
+StyleParameters Mirandel::parameters()
+{
+    return {1.0f, 1.0f, StyleParameters::kKeepClipSpeed, {makeFade()}, {}};
+}
+
+Mirandel::Mirandel() : FullreelStylesBase(parameters())
 {
     localizedNames.setRows(MirandelTexts::names);
     localizedDescriptions.setRows(MirandelTexts::descriptions);
-
-    timeScale = 1.0f;
-    transitionLength = 1.0f;
-    speedRamp = false;
-    keepClipSpeed = true;
-    noEdits = false;
-
-    transitions.push_back(makeFade());
 }

@@ -6,4 +6,7 @@
 class Mirandel : public FullreelStylesBase {
 public:
     Mirandel();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

@@ -2,14 +2,13 @@
 
 #include "styles/S52600_Wendlow/wendlowtexts.h"
 
-Wendlow::Wendlow()
+StyleParameters Wendlow::parameters()
+{
+    return {2.0f, 0.0f, StyleParameters::kSpeedRamp | StyleParameters::kKeepClipSpeed, {}, {}};
+}
+
+Wendlow::Wendlow() : FullreelStylesBase(parameters())
 {
     localizedNames.setRows(WendlowTexts::names);
     localizedDescriptions.setRows(WendlowTexts::descriptions);
-
-    timeScale = 2.0f;
-    transitionLength = 0.0f;
-    speedRamp = true;
-    keepClipSpeed = true;
-    noEdits = false;
 }

@@ -6,4 +6,7 @@
 class Wendlow : public FullreelStylesBase {
 public:
     Wendlow();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

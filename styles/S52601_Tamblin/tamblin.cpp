@@ -2,14 +2,13 @@
 
 #include "styles/S52601_Tamblin/tamblintexts.h"
 
-Tamblin::Tamblin()
+StyleParameters Tamblin::parameters()
+{
+    return {0.6666667f, 0.0f, StyleParameters::kSpeedRamp | StyleParameters::kKeepClipSpeed, {}, {}};
+}
+
+Tamblin::Tamblin() : FullreelStylesBase(parameters())
 {
     localizedNames.setRows(TamblinTexts::names);
     localizedDescriptions.setRows(TamblinTexts::descriptions);
-
-    timeScale = 0.6666667f;
-    transitionLength = 0.0f;
-    speedRamp = true;
-    keepClipSpeed = true;
-    noEdits = false;
 }

@@ -6,4 +6,7 @@
 class Tamblin : public FullreelStylesBase {
 public:
     Tamblin();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

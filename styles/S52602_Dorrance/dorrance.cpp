@@ -1,20 +1,16 @@
 #include "styles/S52602_Dorrance/dorrance.h"
 
-#include "styles/effecttemplates.h"
 #include "styles/S52602_Dorrance/dorrancetexts.h"
+#include "styles/effecttemplates.h"
+#include "timeline/hostcomponents.h"
 
-Dorrance::Dorrance()
+StyleParameters Dorrance::parameters()
+{
+    return {1.0f, 1.0f, StyleParameters::kNoSwitches, {makeFade()}, {makeMultiEffect(hostfx::kCinemaEffect)}};
+}
+
+Dorrance::Dorrance() : FullreelStylesBase(parameters())
 {
     localizedNames.setRows(DorranceTexts::names);
     localizedDescriptions.setRows(DorranceTexts::descriptions);
-
-    timeScale = 1.0f;
-    transitionLength = 1.0f;
-    speedRamp = false;
-    keepClipSpeed = false;
-    noEdits = false;
-
-    transitions.push_back(makeFade());
-
-    globalEffects.push_back(makeMultiEffect(8));
 }

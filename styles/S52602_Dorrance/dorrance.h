@@ -6,4 +6,7 @@
 class Dorrance : public FullreelStylesBase {
 public:
     Dorrance();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

@@ -2,14 +2,13 @@
 
 #include "styles/S52603_Quenby/quenbytexts.h"
 
-Quenby::Quenby()
+StyleParameters Quenby::parameters()
+{
+    return {0.6666667f, 0.0f, StyleParameters::kSpeedRamp | StyleParameters::kKeepClipSpeed, {}, {}};
+}
+
+Quenby::Quenby() : FullreelStylesBase(parameters())
 {
     localizedNames.setRows(QuenbyTexts::names);
     localizedDescriptions.setRows(QuenbyTexts::descriptions);
-
-    timeScale = 0.6666667f;
-    transitionLength = 0.0f;
-    speedRamp = true;
-    keepClipSpeed = true;
-    noEdits = false;
 }

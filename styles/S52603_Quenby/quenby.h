@@ -6,4 +6,7 @@
 class Quenby : public FullreelStylesBase {
 public:
     Quenby();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

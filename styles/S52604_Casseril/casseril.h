@@ -6,4 +6,7 @@
 class Casseril : public FullreelStylesBase {
 public:
     Casseril();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

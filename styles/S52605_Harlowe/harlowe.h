@@ -6,4 +6,7 @@
 class Harlowe : public FullreelStylesBase {
 public:
     Harlowe();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

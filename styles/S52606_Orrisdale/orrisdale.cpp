@@ -1,20 +1,16 @@
 #include "styles/S52606_Orrisdale/orrisdale.h"
 
-#include "styles/effecttemplates.h"
 #include "styles/S52606_Orrisdale/orrisdaletexts.h"
+#include "styles/effecttemplates.h"
+#include "timeline/hostcomponents.h"
 
-Orrisdale::Orrisdale()
+StyleParameters Orrisdale::parameters()
+{
+    return {0.6666667f, 1.0f, StyleParameters::kNoSwitches, {makeFade()}, {makeMultiEffect(hostfx::kOldMovieEffect)}};
+}
+
+Orrisdale::Orrisdale() : FullreelStylesBase(parameters())
 {
     localizedNames.setRows(OrrisdaleTexts::names);
     localizedDescriptions.setRows(OrrisdaleTexts::descriptions);
-
-    timeScale = 0.6666667f;
-    transitionLength = 1.0f;
-    speedRamp = false;
-    keepClipSpeed = false;
-    noEdits = false;
-
-    transitions.push_back(makeFade());
-
-    globalEffects.push_back(makeMultiEffect(4));
 }

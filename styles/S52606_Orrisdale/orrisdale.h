@@ -6,4 +6,7 @@
 class Orrisdale : public FullreelStylesBase {
 public:
     Orrisdale();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

@@ -1,18 +1,15 @@
 #include "styles/S52607_Lisket/lisket.h"
 
-#include "styles/effecttemplates.h"
 #include "styles/S52607_Lisket/liskettexts.h"
+#include "styles/effecttemplates.h"
 
-Lisket::Lisket()
+StyleParameters Lisket::parameters()
+{
+    return {1.0f, 0.0f, StyleParameters::kNoSwitches, {}, {makeGrayscale()}};
+}
+
+Lisket::Lisket() : FullreelStylesBase(parameters())
 {
     localizedNames.setRows(LisketTexts::names);
     localizedDescriptions.setRows(LisketTexts::descriptions);
-
-    timeScale = 1.0f;
-    transitionLength = 0.0f;
-    speedRamp = false;
-    keepClipSpeed = false;
-    noEdits = false;
-
-    globalEffects.push_back(makeGrayscale());
 }

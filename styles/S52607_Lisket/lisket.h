@@ -6,4 +6,7 @@
 class Lisket : public FullreelStylesBase {
 public:
     Lisket();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };

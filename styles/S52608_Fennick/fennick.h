@@ -8,6 +8,9 @@
 class Fennick : public FullreelStylesBase {
 public:
     Fennick();
+
+    // The style's parameter set.
+    static StyleParameters parameters();
 };
 
 // A transition through a solid colour (0xRRGGBB) by the host's colour-mix

@@ -107,7 +107,7 @@ TEST(EffectCatalogue, EveryEffectTypeNameHasItsNumber)
     for (const auto& [name, number] : types) {
         boost::shared_ptr<MPEffectParam> effect = catalogue.lookup(name);
         ASSERT_TRUE(effect) << wideToUtf8(name);
-        EXPECT_EQ(effectText(*makeEffectTypeParam(number)), effectText(*effect)) << wideToUtf8(name);
+        EXPECT_EQ(effectText(*makeMultiEffect(number)), effectText(*effect)) << wideToUtf8(name);
     }
 }
 

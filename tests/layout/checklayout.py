@@ -7,6 +7,7 @@ the file and line, when
   - a folder includes a header of a folder at its own level or above it,
   - a library declares a dependency on a library at its level or above it
     (which is also what would make two libraries depend on each other),
+  - a library includes a header of a folder it does not declare it uses,
   - a folder with sources is missing from the table below.
 
 Usage: checklayout.py SOURCE_DIR
@@ -19,7 +20,8 @@ from pathlib import Path
 # know nothing of each other.
 LEVELS = [
     ["platform"],
-    ["hostapi", "utils"],
+    ["utils"],
+    ["hostapi"],
     ["timeline"],
     ["sequencing", "effectspecs"],
     # The media selector of the cut-based engine lines its material up with the
@@ -89,8 +91,9 @@ DEPENDENCY_LISTS = [
 ]
 
 
-def library_problems(root, levels):
-    problems = []
+def declared_dependencies(root, levels):
+    """{library: (CMakeLists path, [dependencies])} of the folders' libraries."""
+    declared = {}
     for folder in levels:
         listfile = root / folder / "CMakeLists.txt"
         if not listfile.is_file():
@@ -99,12 +102,33 @@ def library_problems(root, levels):
         for pattern in DEPENDENCY_LISTS:
             for match in pattern.finditer(text):
                 library = match.group(1)
-                if library not in levels:
-                    continue
-                for dependency in match.group(2).split():
-                    if dependency in levels and levels[dependency] >= levels[library]:
-                        problems.append(f"{listfile.relative_to(root)}: library {library} depends on "
-                                        f"{dependency}, which is not below it")
+                if library in levels:
+                    declared.setdefault(library, (listfile, []))[1].extend(match.group(2).split())
+    return declared
+
+
+def library_problems(root, levels):
+    problems = []
+    for library, (listfile, dependencies) in declared_dependencies(root, levels).items():
+        for dependency in dependencies:
+            if dependency in levels and levels[dependency] >= levels[library]:
+                problems.append(f"{listfile.relative_to(root)}: library {library} depends on "
+                                f"{dependency}, which is not below it")
+    return problems
+
+
+def undeclared_uses(root, levels):
+    problems = []
+    for library, (listfile, dependencies) in declared_dependencies(root, levels).items():
+        used = set()
+        for path in source_files(root / library):
+            for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+                match = INCLUDE.match(line)
+                if match and match.group(1) in levels and match.group(1) != library:
+                    used.add(match.group(1))
+        for folder in sorted(used - set(dependencies)):
+            problems.append(f"{listfile.relative_to(root)}: library {library} includes {folder}/ "
+                            f"without declaring it")
     return problems
 
 
@@ -126,7 +150,8 @@ def main():
         return 2
     root = Path(sys.argv[1]).resolve()
     levels = level_of()
-    problems = include_problems(root, levels) + library_problems(root, levels) + missing_folders(root, levels)
+    problems = (include_problems(root, levels) + library_problems(root, levels) + undeclared_uses(root, levels) +
+                missing_folders(root, levels))
     for problem in problems:
         print(problem)
     if problems:

@@ -50,6 +50,8 @@ class CheckLayoutTest(unittest.TestCase):
             ("library linked upward", {"styles/CMakeLists.txt": "target_link_libraries(styles PUBLIC host)\n"},
              "library styles depends on host"),
             ("folder missing from the table", {"newthing/x.cpp": "int x;\n"}, "newthing/ holds sources"),
+            ("library using a folder it does not declare", {"timeline/c.cpp": '#include "utils/x.h"\n'},
+             "library timeline includes utils/ without declaring it"),
         ]
         for name, extra, expected in cases:
             with self.subTest(name):

@@ -25,6 +25,22 @@ TEST(TimelineFailure, TheNthMatchingCallFailsAndChangesNothing)
     EXPECT_EQ(3 * kSecond, stop);
 }
 
+// S_FALSE is a success: a call told to answer it does its work, as one that
+// answers S_OK does.
+TEST(TimelineFailure, AnInjectedSuccessCodeIsNoFailure)
+{
+    CComPtr<IAMTimeline> timeline = newTimeline();
+    CComPtr<IAMTimelineObj> source = newNode(timeline, TIMELINE_MAJOR_TYPE_SOURCE);
+    ScopedTimelineFailure answerFalse("SetStartStop", S_FALSE);
+
+    EXPECT_EQ(S_OK, source->SetStartStop(kSecond, 2 * kSecond));
+    REFERENCE_TIME start = -1;
+    REFERENCE_TIME stop = -1;
+    EXPECT_EQ(S_OK, source->GetStartStop(&start, &stop));
+    EXPECT_EQ(kSecond, start);
+    EXPECT_EQ(2 * kSecond, stop);
+}
+
 TEST(TimelineFailure, EveryCallFailsWhileTheRuleLasts)
 {
     CComPtr<IAMTimeline> timeline = newTimeline();

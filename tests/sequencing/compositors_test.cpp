@@ -4,6 +4,7 @@
 #include "hostapi/hostrefs.h"
 #include "platform/crand.h"
 #include "sequencing/compositors.h"
+#include "tests/sequencing/placed.h"
 #include "timeline/decayparam.h"
 #include "timeline/impulseparam.h"
 
@@ -22,18 +23,10 @@ namespace {
 using EffectPtr = boost::shared_ptr<destl::EffectParam>;
 
 // What one compose call appended.
-struct Placed {
-    EffectParamList effects;
-    std::vector<FloatPair> ranges;
-    std::vector<int> clips;
-};
-
 Placed compose(effects::Compositor& compositor, IKXAppInfo* appInfo, const std::vector<TimeSlot>& cuts)
 {
     Placed placed;
-    compositor.compose(appInfo, cuts, cuts, placed.effects, placed.ranges, placed.clips);
-    EXPECT_EQ(placed.effects.size(), placed.ranges.size());
-    EXPECT_EQ(placed.effects.size(), placed.clips.size());
+    composeInto(compositor, appInfo, cuts, cuts, placed);
     return placed;
 }
 
@@ -101,11 +94,8 @@ public:
 class Decay final : public destl::DecayParam {
 public:
     Decay(float length, float peakFraction, bool scaleByStrength, bool envelope)
+        : DecayParam(length, peakFraction, scaleByStrength, envelope)
     {
-        length_ = length;
-        peakFraction_ = peakFraction;
-        scaleByStrength_ = scaleByStrength;
-        envelopeFlag_ = envelope;
     }
     std::unique_ptr<EffectParam> clone() const override { return std::unique_ptr<EffectParam>(new Decay(*this)); }
 };
@@ -171,7 +161,7 @@ TEST(GlobalComp, LaysEveryTemplateOverTheWholeProduction)
     placed.effects.push_back(a);
     placed.ranges.emplace_back(7, 8);
     placed.clips.push_back(3);
-    global.compose(nullptr, cutsOf({10, 15, 5}), {}, placed.effects, placed.ranges, placed.clips);
+    composeInto(global, nullptr, cutsOf({10, 15, 5}), {}, placed);
     EXPECT_THAT(placed.effects, ElementsAre(a, a, b)) << "appended to what the lists held";
     EXPECT_THAT(placed.ranges, ElementsAre(FloatPair(7, 8), FloatPair(0, 30), FloatPair(0, 30)));
     EXPECT_THAT(placed.clips, ElementsAre(3, -1, -1));

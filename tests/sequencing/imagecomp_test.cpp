@@ -7,6 +7,7 @@
 #include "platform/widestring.h"
 #include "sequencing/imagecomp.h"
 #include "tests/platform/picturefiles.h"
+#include "tests/sequencing/placed.h"
 #include "timeline/mpeffectparam.h"
 
 #include <png.h>
@@ -95,11 +96,7 @@ struct Slots {
 
 // ---- What the compositor placed ----------------------------------------------------
 
-struct Composed {
-    EffectParamList effects;
-    std::vector<FloatPair> ranges;
-    std::vector<int> clips;
-
+struct Composed : Placed {
     const MPEffectParam& effect(size_t i) const { return dynamic_cast<const MPEffectParam&>(*effects.at(i)); }
 };
 
@@ -260,10 +257,7 @@ protected:
         if (plant)
             plant(host);
         Composed composed;
-        comp.compose(host.appInfo(), slots.cuts, slots.selections, composed.effects, composed.ranges,
-                     composed.clips);
-        EXPECT_EQ(composed.effects.size(), composed.ranges.size());
-        EXPECT_EQ(composed.effects.size(), composed.clips.size());
+        composeInto(comp, host.appInfo(), slots.cuts, slots.selections, composed);
         EXPECT_THAT(host.teardown(), IsEmpty());
         return composed;
     }
@@ -305,9 +299,9 @@ TEST_F(ImageCompose, AppendsToTheListsAndPlacesNothingWithoutCuts)
     Slots slots;
     slots.add(0, 3, 0).add(3, 6, 0);
     slots.selections.pop_back();
-    comp.compose(host.appInfo(), slots.cuts, slots.selections, composed.effects, composed.ranges, composed.clips);
+    composeInto(comp, host.appInfo(), slots.cuts, slots.selections, composed);
     EXPECT_THAT(composed.clips, ElementsAre(7, 0)) << "the slot without a selection has no effect";
-    comp.compose(host.appInfo(), {}, {}, composed.effects, composed.ranges, composed.clips);
+    composeInto(comp, host.appInfo(), {}, {}, composed);
     EXPECT_THAT(composed.clips, ElementsAre(7, 0)) << "no cuts";
     EXPECT_THAT(host.teardown(), IsEmpty());
 }
@@ -805,8 +799,7 @@ TEST_F(ImageCompose, WithoutTheApplicationsVideoDataTheFactoryNamesThePictures)
             hostObject<IKXInterfaceObjectFactory>(host.mediaDataHandle(&IKXMediaData::GetInterfaceObjectFactory)));
         c.plant(host);
         Composed composed;
-        comp.compose(host.appInfo(), slots.cuts, slots.selections, composed.effects, composed.ranges,
-                     composed.clips);
+        composeInto(comp, host.appInfo(), slots.cuts, slots.selections, composed);
         EXPECT_EQ(utf8ToWide(file), filePath(composed.effect(0))) << c.label;
         setInterfaceFactory(nullptr);
         EXPECT_THAT(host.teardown(), IsEmpty()) << c.label;
@@ -815,9 +808,7 @@ TEST_F(ImageCompose, WithoutTheApplicationsVideoDataTheFactoryNamesThePictures)
     TestHost host(projectOf({pictureMedium(file)}));
     host.failCall("IKXMediaData::GetVideoDPHandle", E_FAIL);
     Composed composed;
-    EXPECT_THROW(comp.compose(host.appInfo(), slots.cuts, slots.selections, composed.effects, composed.ranges,
-                              composed.clips),
-                 HostObjectMissing)
+    EXPECT_THROW(composeInto(comp, host.appInfo(), slots.cuts, slots.selections, composed), HostObjectMissing)
         << "no video data at all fails the construction";
     EXPECT_THAT(host.teardown(), IsEmpty());
 }

@@ -35,20 +35,17 @@ Project demoProject(UINT seed)
 // clip with the effects the compositor placed on its slot.
 std::string writtenTimeline(const Project& project, std::vector<std::string>& problems)
 {
-    std::vector<TimeSlot> cuts;
-    std::vector<TimeSlot> selections;
+    WorkLists lists;
+    std::vector<TimeSlot>& cuts = lists.cutSegments;
     for (size_t i = 0; i < project.media.size(); ++i) {
         cuts.emplace_back(kSlotLength * static_cast<float>(i), kSlotLength + kOverlap, static_cast<int>(i));
         TimeSlot selection(0.0f, kSlotLength + kOverlap, static_cast<int>(i));
         selection.isPicture = !project.media[i].isVideo();
-        selections.push_back(selection);
+        lists.sourceSelections.push_back(selection);
     }
     TestHost host(project);
     effects::ImageComp comp;
-    EffectParamList effects;
-    std::vector<FloatPair> ranges;
-    std::vector<int> clips;
-    comp.compose(host.appInfo(), cuts, selections, effects, ranges, clips);
+    comp.compose(host.appInfo(), lists);
     EXPECT_THAT(host.teardown(), IsEmpty());
     setInterfaceFactory(nullptr);
 
@@ -56,9 +53,9 @@ std::string writtenTimeline(const Project& project, std::vector<std::string>& pr
     for (size_t h = 0; h < cuts.size(); ++h) {
         destl::SrcClip clip(project.media[h].file, 0.0f, kSlotLength + kOverlap, cuts[h].start, cuts[h].end);
         clip.setKind(destl::kVideoClip);
-        for (size_t e = 0; e < effects.size(); ++e)
-            if (clips[e] == static_cast<int>(h))
-                clip.addEffect(effectOver(ranges[e].first, ranges[e].second, *effects[e]));
+        for (const PlacedEffect& placed : lists.placedEffects)
+            if (placed.clip == static_cast<int>(h))
+                clip.addEffect(effectOver(placed.range.first, placed.range.second, *placed.param));
         tracks[h % 2].addClip(clip);
     }
     destl::Composition composition;

@@ -10,18 +10,12 @@
 
 namespace {
 
-using constr::NoMaterialError;
 using constr::VideoShots;
 using constr::VideoVirtualSrc;
 
-struct BuildArguments {
-    float shuffle = 0.0f;
+// The options and the picture list that build takes.
+struct BuildArguments : VideoVirtualSrc::BuildOptions {
     std::vector<int> pictures;
-    float maxShotLength = 1000000.0f;
-    float pictureDuration = 5.0f;
-    int passes = 1;
-    bool interleave = false;
-    bool dropInnerCuts = false;
 };
 
 // "source a-b at c-d" for each shot, in order, "P" for a picture.
@@ -53,8 +47,7 @@ TimeSlot mapped(const VideoVirtualSrc& source, float start, float length)
 
 std::string build(HostedMedia& media, VideoVirtualSrc& source, BuildArguments arguments = {})
 {
-    source.build(media.video, arguments.shuffle, arguments.pictures, arguments.maxShotLength,
-                 arguments.pictureDuration, arguments.passes, arguments.interleave, arguments.dropInnerCuts);
+    source.build(media.video, arguments.pictures, arguments);
     return shotsText(source);
 }
 

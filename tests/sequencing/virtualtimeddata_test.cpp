@@ -34,7 +34,9 @@ struct Samples {
 Samples samplesOf(HostedMedia& media, std::vector<int> pictures = {}, int passes = 1)
 {
     VideoVirtualSrc source;
-    source.build(media.video, 0.0f, pictures, 1000000.0f, 5.0f, passes, false, false);
+    VideoVirtualSrc::BuildOptions options;
+    options.passes = passes;
+    source.build(media.video, pictures, options);
     Samples samples{{-1}, {{-1}}};
     source.getTimedData(samples.times, samples.features);
     return samples;
@@ -86,7 +88,9 @@ TEST(VirtualTimedData, ProtectedTimesAreTheHighlightsOnTheLineAndThePictureMiddl
     HostedMedia media(projectOfMedia({video, pictureMedium()}));
     VideoVirtualSrc source;
     std::vector<int> pictures{1, 1};
-    source.build(media.video, 0.0f, pictures, 1000000.0f, 5.0f, 2, false, false);
+    VideoVirtualSrc::BuildOptions twoPasses;
+    twoPasses.passes = 2;
+    source.build(media.video, pictures, twoPasses);
     // Per pass 2-5.9 at 0-3.9, 6.1-10 at 3.9-7.8, the picture 7.8-12.8.
     std::vector<FloatPair> ranges{{100, 100}};
     source.getProtectedTimes(ranges);
@@ -105,7 +109,7 @@ TEST(VirtualTimedData, AHighlightMapsThroughTheShotHoldingItsMiddle)
     HostedMedia media(projectOfMedia({videoMedium(0, 12, {{2, 10}}, {}, {{4, 6}})}));
     VideoVirtualSrc source;
     std::vector<int> none;
-    source.build(media.video, 0.0f, none, 1000000.0f, 5.0f, 1, false, false);
+    source.build(media.video, none, {});
     std::vector<FloatPair> ranges;
     source.getProtectedTimes(ranges);
     EXPECT_EQ(std::vector<FloatPair>({{2, 4}}), ranges);
@@ -117,8 +121,8 @@ TEST(VirtualTimedData, SlicesGoBackToTheHostWhenTheSourceGoes)
     {
         VideoVirtualSrc source;
         std::vector<int> none;
-        source.build(media.video, 0.0f, none, 1000000.0f, 5.0f, 1, false, false);
-        source.build(media.video, 0.0f, none, 1000000.0f, 5.0f, 1, false, false);
+        source.build(media.video, none, {});
+        source.build(media.video, none, {});
     }
     EXPECT_EQ(6, media.host.callCount("ISlice::release"));
 }

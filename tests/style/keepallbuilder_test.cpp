@@ -257,10 +257,17 @@ TEST(KeepAllBuilder, GlobalEffectsLieOnceOverTheWholeProduction)
     Construction construction(withTarget({videoOfShots("/v/a.mp4", {4, 6})}, 13));
     construction.object().globalEffects = {namedEffect("GRAIN"), namedEffect("GRAY")};
     ASSERT_EQ(S_OK, construction.construct());
-    const BuiltSequence& built = construction.built();
-    EXPECT_EQ(construction.object().globalEffects, built.placedEffects);
-    EXPECT_EQ(std::vector<FloatPair>({{0, 13}, {0, 13}}), built.effectRanges);
-    EXPECT_EQ(std::vector<int>({-1, -1}), built.effectClips);
+    EffectParamList params;
+    std::vector<FloatPair> ranges;
+    std::vector<int> clips;
+    for (const PlacedEffect& placed : construction.built().placedEffects) {
+        params.push_back(placed.param);
+        ranges.push_back(placed.range);
+        clips.push_back(placed.clip);
+    }
+    EXPECT_EQ(construction.object().globalEffects, params);
+    EXPECT_EQ(std::vector<FloatPair>({{0, 13}, {0, 13}}), ranges);
+    EXPECT_EQ(std::vector<int>({-1, -1}), clips);
     double effects = 0;
     EXPECT_EQ(E_FAIL, construction.style.makeStat()->GetMakeStat(1, &effects, nullptr));
     EXPECT_EQ(2.0, effects);

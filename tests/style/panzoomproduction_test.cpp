@@ -89,8 +89,8 @@ TEST(DemoProductionTimeline, EveryPictureCarriesItsPanAndZoom)
     size_t pictureSlots = 0;
     for (size_t h = 0; h < built.sourceSelections.size(); ++h) {
         std::vector<size_t> onSlot;
-        for (size_t e = 0; e < built.effectClips.size(); ++e)
-            if (built.effectClips[e] == static_cast<int>(h))
+        for (size_t e = 0; e < built.placedEffects.size(); ++e)
+            if (built.placedEffects[e].clip == static_cast<int>(h))
                 onSlot.push_back(e);
         const TimeSlot& selection = built.sourceSelections[h];
         if (!selection.isPicture) {
@@ -100,10 +100,10 @@ TEST(DemoProductionTimeline, EveryPictureCarriesItsPanAndZoom)
         ++pictureSlots;
         picturesShown.insert(selection.sourceIndex);
         ASSERT_EQ(1u, onSlot.size()) << "slot " << h;
-        const auto& effect = dynamic_cast<const MPEffectParam&>(*built.placedEffects[onSlot[0]]);
+        const auto& effect = dynamic_cast<const MPEffectParam&>(*built.placedEffects[onSlot[0]].param);
         const Medium& medium = project.media.at(static_cast<size_t>(selection.sourceIndex));
         EXPECT_EQ(CLSID_PictureEffect, effect.getClassId());
-        EXPECT_EQ(FloatPair(built.cutSegments[h].start, built.cutSegments[h].end), built.effectRanges[onSlot[0]]);
+        EXPECT_EQ(FloatPair(built.cutSegments[h].start, built.cutSegments[h].end), built.placedEffects[onSlot[0]].range);
         EXPECT_EQ(utf8ToWide(medium.file), pictureFileOf(effect));
         const ExpectedMotion motion = expectedMotion(medium);
         EXPECT_EQ(motion.resizeMode, resizeModeOf(effect)) << medium.path;
@@ -150,9 +150,9 @@ TEST(FlashOverlay, EachConstructionFlashesWithItsOwnTemplate)
     auto flashes = [&] {
         std::set<boost::shared_ptr<destl::EffectParam>> distinct;
         size_t placed = 0;
-        for (const auto& effect : construction.built().placedEffects) {
-            if (dynamic_cast<const destl::FlashParam*>(effect.get())) {
-                distinct.insert(effect);
+        for (const PlacedEffect& effect : construction.built().placedEffects) {
+            if (dynamic_cast<const destl::FlashParam*>(effect.param.get())) {
+                distinct.insert(effect.param);
                 ++placed;
             }
         }

@@ -4,8 +4,8 @@
 // host object handed back once the style is gone.
 #include "platform/combase.h"
 #include "platform/des.h"
-#include "selection/dpengine.h"
 #include "teststyle.h"
+#include "utils/errors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <thread>
 
 using ::testing::IsEmpty;
@@ -279,6 +280,7 @@ TEST_F(StyleObject, EveryOutcomeOfTheStagesHasItsResultAndFinalEvent)
         {"no material", [] { throw 0; }, E_UNEXPECTED},
         {"a runtime error", [] { throw std::runtime_error("stage"); }, E_UNEXPECTED},
         {"no host object", [] { throw HostObjectMissing("MusicDataRef::duration"); }, E_UNEXPECTED},
+        {"running out of memory", [] { throw std::bad_alloc(); }, E_UNEXPECTED},
     };
     for (const OutcomeCase& c : cases) {
         style.object->sequenceStage = [&c](uint32_t*) { c.raise(); };

@@ -8,21 +8,16 @@
 #include "platform/comobject.h"
 #include "platform/serverexports.h"
 #include "style/fullreelstylesbase.h"
-#include "style/progress.h"
 #include "tests/style/tamblinplugin/tamblin.h"
+#include "utils/progress.h"
 
 #include <dlfcn.h>
 
 #include <functional>
 
-// The work lists a construction handed to the timeline builder.
-struct BuiltSequence {
-    std::vector<TimeSlot> cutSegments;
-    std::vector<TimeSlot> sourceSelections;
-    EffectParamList jointTransitions;
-    EffectParamList placedEffects;
-    std::vector<FloatPair> effectRanges;
-    std::vector<int> effectClips;
+// The work lists and the music records a construction handed to the timeline
+// builder.
+struct BuiltSequence : WorkLists {
     std::vector<MusicSectionRecord> musicSections;
 };
 
@@ -67,31 +62,21 @@ public:
     using StyleBase::styleFolder;
     using StyleBase::timeLine;
 
-    void buildTimeline(IKXAppInfo* appInfo, MusicDataRef* music, VideoDataRef* video,
-                       std::vector<TimeSlot>& cutSegments, std::vector<TimeSlot>& sourceSelections,
-                       EffectParamList& jointTransitions, EffectParamList& placedEffects,
-                       std::vector<FloatPair>& effectRanges, std::vector<int>& effectClips,
-                       std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description,
-                       UserPrefFlags* flags) override
+    void buildTimeline(const style::ConstructionContext& context, const WorkLists& lists,
+                       const std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description) override
     {
-        built = {cutSegments, sourceSelections, jointTransitions, placedEffects, effectRanges, effectClips,
-                 musicSections};
-        FullreelStylesBase::buildTimeline(appInfo, music, video, cutSegments, sourceSelections, jointTransitions,
-                                          placedEffects, effectRanges, effectClips, musicSections, description,
-                                          flags);
+        built.WorkLists::operator=(lists);
+        built.musicSections = musicSections;
+        FullreelStylesBase::buildTimeline(context, lists, musicSections, description);
     }
 
 protected:
-    void buildSequence(MusicDataRef* music, VideoDataRef* video, std::vector<TimeSlot>& cutSegments,
-                       std::vector<TimeSlot>& sourceSelections, uint32_t* status, UserPrefFlags* flags,
-                       IKXAppInfo* appInfo, EffectParamList& placedEffects, std::vector<FloatPair>& effectRanges,
-                       std::vector<int>& effectClips, EffectParamList& jointTransitions) override
+    void buildSequence(const style::ConstructionContext& context, WorkLists& lists, uint32_t* status) override
     {
         if (sequenceStage)
             sequenceStage(status);
         else
-            FullreelStylesBase::buildSequence(music, video, cutSegments, sourceSelections, status, flags, appInfo,
-                                              placedEffects, effectRanges, effectClips, jointTransitions);
+            FullreelStylesBase::buildSequence(context, lists, status);
     }
 };
 

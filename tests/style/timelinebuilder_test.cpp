@@ -53,10 +53,8 @@ protected:
     {
         TestStyle& style = construction.object();
         return describeBuilt([&](destl::TimeLine* description) {
-            UserPrefFlags flags = 0;
-            style.buildTimeline(construction.host.appInfo(), &style.musicData, &style.videoData, lists.cutSegments,
-                                lists.sourceSelections, lists.jointTransitions, lists.placedEffects,
-                                lists.effectRanges, lists.effectClips, lists.musicSections, description, &flags);
+            const style::ConstructionContext context{construction.host.appInfo(), style.musicData, style.videoData, 0};
+            style.buildTimeline(context, lists, lists.musicSections, description);
         });
     }
 
@@ -80,9 +78,7 @@ TEST_F(TimelineBuilder, MakesTheVideoSyncAudioMusicAndSoundEffectCompositions)
     lists.cutSegments = {slot(0, 5), slot(5, 10), slot(9, 14)};
     lists.sourceSelections = {slot(2, 7, 0, 11), slot(0, 0, 1, 12, true), slot(0, 5, 2, 13)};
     lists.jointTransitions = {nullptr, fadeTransition()};
-    lists.placedEffects = {namedEffect("PAN"), namedEffect("GRAY")};
-    lists.effectRanges = {{5, 10}, {0, 14}};
-    lists.effectClips = {1, -1};
+    lists.placedEffects = {{namedEffect("PAN"), {5, 10}, 1}, {namedEffect("GRAY"), {0, 14}, -1}};
     lists.musicSections = {musicRecord({{{2, 0}, {2, 0}, {2, 0}, {10, 8}, {12, 10}, {12, 10}}}, 0.5f, 0, 7),
                    musicRecord({{{20, 10}, {21, 11}, {22, 12}, {30, 20}, {31, 21}, {32, 22}}}, 1, 1, 8)};
     // The clip after the transition is laid out onto the transitions' track;
@@ -183,9 +179,7 @@ TEST_F(TimelineBuilder, SoundEffectsOfTransitionsAndEffectsBecomeClipsUnlessDisa
     lists.cutSegments = {slot(0, 5), slot(4, 10)};
     lists.sourceSelections = {slot(0, 5, 2, 13), slot(10, 16, 2, 13)};
     lists.jointTransitions = {withSoundEffect(true, u"/fx/", u"whoosh.wav")};
-    lists.placedEffects = {withSoundEffect(false, u"/fx/", u"boom.wav")};
-    lists.effectRanges = {{6, 8}};
-    lists.effectClips = {-1};
+    lists.placedEffects = {{withSoundEffect(false, u"/fx/", u"boom.wav"), {6, 8}, -1}};
     const char* effects = "audio kind=6 effects=0\n"
                           "  track kind=16\n"
                           "    clip \"/fx/whoosh.wav\" kind=16 4-5 media=0-1 order=-1 user=-1 rate=1\n"

@@ -71,7 +71,18 @@ struct ParameterSet {
     std::vector<std::string> globalEffects;
 };
 
-// A style class with its parameter set in reach.
+ParameterSet describe(const StyleParameters& parameters)
+{
+    return {parameters.timeScale,
+            parameters.transitionLength,
+            (parameters.switches & StyleParameters::kSpeedRamp) != 0,
+            (parameters.switches & StyleParameters::kKeepClipSpeed) != 0,
+            (parameters.switches & StyleParameters::kNoEdits) != 0,
+            describe(parameters.transitions),
+            describe(parameters.globalEffects)};
+}
+
+// A style class with the parameter set it holds in reach.
 template <class Style>
 class Peek : public Style {
 public:
@@ -85,11 +96,28 @@ public:
 
 // As the class factory makes the object.
 template <class Style>
-ParameterSet parametersOf()
+ParameterSet heldBy()
 {
     CComPtr<IKXStyle> style;
     EXPECT_EQ(S_OK, createComObject<CComObject<Peek<Style>>>(nullptr, IID_IKXStyle, reinterpret_cast<void**>(&style)));
     return static_cast<CComObject<Peek<Style>>*>(style.p)->parameters();
+}
+
+template <class Style>
+ParameterSet parametersOf()
+{
+    return describe(Style::parameters());
+}
+
+void expectSameParameters(const ParameterSet& expected, const ParameterSet& actual)
+{
+    EXPECT_EQ(expected.timeScale, actual.timeScale);
+    EXPECT_EQ(expected.transitionLength, actual.transitionLength);
+    EXPECT_EQ(expected.speedRamp, actual.speedRamp);
+    EXPECT_EQ(expected.keepClipSpeed, actual.keepClipSpeed);
+    EXPECT_EQ(expected.noEdits, actual.noEdits);
+    EXPECT_EQ(expected.transitions, actual.transitions);
+    EXPECT_EQ(expected.globalEffects, actual.globalEffects);
 }
 
 const float kTwoThirds = [] {
@@ -110,7 +138,7 @@ struct StyleCase {
     ParameterSet expected;
 };
 
-TEST(StyleClasses, EachConstructorStoresItsStylesParameterSet)
+TEST(StyleClasses, EachStyleHasItsParameterSet)
 {
     const StyleCase cases[] = {
         {"Tamblin", parametersOf<Tamblin>, {kTwoThirds, 0.0f, true, true, false, {}, {}}},
@@ -146,15 +174,25 @@ TEST(StyleClasses, EachConstructorStoresItsStylesParameterSet)
     for (const StyleCase& c : cases) {
         SCOPED_TRACE(c.style);
         const ParameterSet actual = c.parameters();
-        EXPECT_EQ(c.expected.timeScale, actual.timeScale);
-        EXPECT_EQ(c.expected.transitionLength, actual.transitionLength);
-        EXPECT_EQ(c.expected.speedRamp, actual.speedRamp);
-        EXPECT_EQ(c.expected.keepClipSpeed, actual.keepClipSpeed);
-        EXPECT_EQ(c.expected.noEdits, actual.noEdits);
-        EXPECT_EQ(c.expected.transitions, actual.transitions);
-        EXPECT_EQ(c.expected.globalEffects, actual.globalEffects);
+        expectSameParameters(c.expected, actual);
         // A style that makes transitions has a template for them.
         EXPECT_EQ(actual.transitionLength > 0, !actual.transitions.empty());
+    }
+}
+
+// What the class factory makes holds the style's parameter set, with the
+// no-edits switch as the construction starts from.
+TEST(StyleClasses, TheStyleObjectHoldsItsParameterSet)
+{
+    const std::pair<const char*, std::function<void()>> styles[] = {
+        {"Pellory", [] { expectSameParameters(parametersOf<Pellory>(), heldBy<Pellory>()); }},
+        {"Harlowe", [] { expectSameParameters(parametersOf<Harlowe>(), heldBy<Harlowe>()); }},
+        {"Wendlow", [] { expectSameParameters(parametersOf<Wendlow>(), heldBy<Wendlow>()); }},
+        {"Mirandel", [] { expectSameParameters(parametersOf<Mirandel>(), heldBy<Mirandel>()); }},
+    };
+    for (const auto& [name, check] : styles) {
+        SCOPED_TRACE(name);
+        check();
     }
 }
 

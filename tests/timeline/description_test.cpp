@@ -184,7 +184,7 @@ TEST(Composition, KindsAndCopies)
     track.setKind(destl::kMusicTrack);
     track.addClip(clip("m.mp3", 0, 10));
     composition.addTrack(track);
-    composition.setKind(5);
+    composition.setKind(destl::kMusicComposition);
     EXPECT_FALSE(composition.isEmpty());
 
     destl::TimeLine timeline;

@@ -73,7 +73,7 @@ Composition musicComposition(std::vector<SrcClip> clips)
         track.addClip(clip);
     Composition composition;
     composition.addTrack(track);
-    composition.setKind(5);
+    composition.setKind(destl::kMusicComposition);
     return composition;
 }
 

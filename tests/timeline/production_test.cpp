@@ -78,7 +78,7 @@ void fillProduction(TimeLine& description)
     sound.addClip(slowed);
     sound.addClip(clip("c.avi", destl::kAudioClip, 0, 5, 12, 17, 3));
     Composition syncAudio;
-    syncAudio.setKind(4);
+    syncAudio.setKind(destl::kSyncAudioComposition);
     syncAudio.addTrack(sound);
     description.addAudioComposition(syncAudio);
 
@@ -87,7 +87,7 @@ void fillProduction(TimeLine& description)
     music.addClip(song("song1.mp3", 0, 0, 10, 0, 1, 8, 0.75f));
     music.addClip(song("song2.mp3", 30, 9, 17, 1, 1, 6, 0.5f));
     Composition songs;
-    songs.setKind(5);
+    songs.setKind(destl::kMusicComposition);
     songs.addTrack(music);
     description.addAudioComposition(songs);
 

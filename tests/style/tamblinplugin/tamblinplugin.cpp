@@ -7,18 +7,27 @@
 #include "platform/servermodule.h"
 #include "style/fullreelstylesbase.h"
 
+// The plug-in's allocation functions (allocationfaults.cpp).
+void armAllocationFailure(long nth);
+bool allocationFailed();
+
 namespace {
 
 const LocalizedRow kNames[] = {{0x409, "Tamblin"}, {0x407, "Tamblin am Meer"}, {0, nullptr}};
 const LocalizedRow kDescriptions[] = {{0x409, "Every shot, in order"}, {0, nullptr}};
 
-class Tamblin : public FullreelStylesBase {
+class Tamblin : public FullreelStylesBase, public IAllocationFaults {
 public:
+    using ComInterfaces = InterfaceList<IKXStyle, IKXMakeStat, IAllocationFaults>;
+
     Tamblin()
     {
         localizedNames.setRows(kNames);
         localizedDescriptions.setRows(kDescriptions);
     }
+
+    void failAllocation(LONG nth) override { armAllocationFailure(nth); }
+    BOOL allocationFailed() override { return ::allocationFailed() ? TRUE : FALSE; }
 };
 
 constexpr GUID kTypeLibrary{0x3C5B9E41, 0x52A1, 0x4E7D, {0x9B, 0x10, 0x52, 0x60, 0x1A, 0x7B, 0x11, 0x02}};

@@ -1,4 +1,4 @@
-#include "style/progress.h"
+#include "utils/progress.h"
 
 #include "platform/critsec.h"
 

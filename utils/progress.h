@@ -8,12 +8,7 @@
 // ends the next one at its first report.
 #pragma once
 
-#include <stdexcept>
-
-class CancelException : public std::logic_error {
-public:
-    explicit CancelException(const char* what) : std::logic_error(what) {}
-};
+#include "utils/errors.h"
 
 struct ProgressState {
     int progress = 0;

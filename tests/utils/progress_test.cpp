@@ -1,6 +1,6 @@
 // The module's progress record: what reports store, and how a cancellation
 // request is acted on once.
-#include "style/progress.h"
+#include "utils/progress.h"
 
 #include <gtest/gtest.h>
 
