@@ -117,7 +117,11 @@ protected:
     // sanitizers; the size is that of a decoded picture, else 0 x 0.
     Status load(const Bytes& bytes, UINT& width, UINT& height)
     {
-        std::u16string path = folder_.write("probe", bytes);
+        return loadFile(folder_.write("probe", bytes), width, height);
+    }
+
+    static Status loadFile(const std::u16string& path, UINT& width, UINT& height)
+    {
         GpBitmap* bitmap = nullptr;
         Status status = GdipCreateBitmapFromFile(path.c_str(), &bitmap);
         width = height = 0;
@@ -167,10 +171,9 @@ TEST_F(HostilePictures, EveryTruncationFailsAtItsHeaderOrAtItsPixels)
         UINT width = 0, height = 0;
         ASSERT_EQ(Ok, load(seed.bytes, width, height));
         for (size_t length = 0; length < seed.bytes.size(); ++length) {
-            const Bytes cut(seed.bytes.begin(), seed.bytes.begin() + length);
+            std::u16string path = folder_.write("cut", Bytes(seed.bytes.begin(), seed.bytes.begin() + length));
             UINT cutWidth = 0, cutHeight = 0;
-            EXPECT_NE(Ok, load(cut, cutWidth, cutHeight)) << "cut at " << length;
-            std::u16string path = folder_.write("cut", cut);
+            EXPECT_NE(Ok, loadFile(path, cutWidth, cutHeight)) << "cut at " << length;
             Bitmap picture(path.c_str(), FALSE);
             const bool headerWhole = picture.GetLastStatus() == Ok;
             EXPECT_EQ(headerWhole ? width : 0u, picture.GetWidth()) << "cut at " << length;
