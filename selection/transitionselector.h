@@ -24,8 +24,8 @@
 
 #include "hostapi/hostrefs.h"
 #include "selection/transfercurve.h"
-#include "sequencing/compositors.h"
 #include "timeline/timeslot.h"
+#include "timeline/worklists.h"
 
 #include <map>
 #include <optional>
