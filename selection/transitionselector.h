@@ -18,7 +18,8 @@
 //     (a hard cut);
 //   - slices missing on either side of a joint, or signatures of different
 //     lengths, are not a continuation (nothing is compared past the shorter);
-//   - a segment or selection of length 0 or less takes no transition;
+//   - a segment, or a footage selection, of length 0 or less takes no
+//     transition (a picture's selection carries no footage time to cap);
 //   - no segments give no joints.
 #pragma once
 
@@ -73,7 +74,10 @@ public:
 
     // Beats; sets the current name.
     float lengthInBeats(float feature, float previousBeats, float nextBeats);
-    // The transition for the current name: empty for "CUT".
+    // The transition for the current name: the fade while the style has no
+    // generic transitions, else none for "CUT", the generic ones in turn for
+    // "TRANSITION" and the named ones in turn for another name (the fade when
+    // it has none).
     void pickTransition(boost::shared_ptr<destl::EffectParam>& choice);
     // Whether selection i + 1 continues selection i.
     bool isContinuousCut(const std::vector<TimeSlot>& selections, size_t i) const;
