@@ -62,49 +62,49 @@ void splitToMinimum(std::vector<float>& cuts, unsigned minimumCount)
 
 // ---------------------------------------------------------------------------
 
-void CutPointWindow::setCandidates(const TimedDataRef& series, float newOrigin)
+void CutPointWindow::setCandidates(const TimedDataRef& series, float origin)
 {
-    origin = newOrigin;
+    origin_ = origin;
     const std::vector<float> times = series.times();
     const std::vector<float> strengths = series.values();
-    candidates.clear();
+    candidates_.clear();
     for (size_t i = 0; i < std::min(times.size(), strengths.size()); ++i)
         if (!std::isnan(times[i]))
-            candidates.push_back({times[i], strengths[i]});
-    std::stable_sort(candidates.begin(), candidates.end(),
+            candidates_.push_back({times[i], strengths[i]});
+    std::stable_sort(candidates_.begin(), candidates_.end(),
                      [](const Candidate& a, const Candidate& b) { return a.time < b.time; });
 }
 
-void CutPointWindow::setFactors(float newLo, float newHi, float newMid)
+void CutPointWindow::setFactors(float lo, float hi, float mid)
 {
-    lo = newLo;
-    hi = newHi;
-    mid = newMid;
+    lo_ = lo;
+    hi_ = hi;
+    mid_ = mid;
 }
 
 void CutPointWindow::setFloorPenalty(float penalty)
 {
-    floorPenalty = penalty;
+    floorPenalty_ = penalty;
 }
 
 float CutPointWindow::penaltyAt(float c, float lower, float preferred, float upper) const
 {
     if (c < preferred)
-        return 1.0f - (1.0f - floorPenalty) * (c - lower) / (preferred - lower);
-    return floorPenalty + (c - preferred) * (1.0f - floorPenalty) / (upper - preferred);
+        return 1.0f - (1.0f - floorPenalty_) * (c - lower) / (preferred - lower);
+    return floorPenalty_ + (c - preferred) * (1.0f - floorPenalty_) / (upper - preferred);
 }
 
 float CutPointWindow::pick(float t) const
 {
-    const float q = t - origin;
-    const float lower = q + lo;
-    const float upper = q + hi;
-    const float preferred = q + mid;
+    const float q = t - origin_;
+    const float lower = q + lo_;
+    const float upper = q + hi_;
+    const float preferred = q + mid_;
     float bestScore = kNoScore;
     float best = kNoCandidate;
-    auto candidate = std::lower_bound(candidates.begin(), candidates.end(), lower,
+    auto candidate = std::lower_bound(candidates_.begin(), candidates_.end(), lower,
                                       [](const Candidate& c, float time) { return c.time < time; });
-    for (; candidate != candidates.end() && candidate->time <= upper; ++candidate) {
+    for (; candidate != candidates_.end() && candidate->time <= upper; ++candidate) {
         const float score = candidate->strength - penaltyAt(candidate->time, lower, preferred, upper);
         if (score > bestScore) {
             bestScore = score;
@@ -116,55 +116,55 @@ float CutPointWindow::pick(float t) const
 
 // ---------------------------------------------------------------------------
 
-CutPointSelector::CutPointSelector() : lengthFactorCurve(true), speedFactorCurve(true) {}
+CutPointSelector::CutPointSelector() : lengthFactorCurve_(true), speedFactorCurve_(true) {}
 
 CutPointSelector::~CutPointSelector() = default;
 
-void CutPointSelector::setSources(const MusicDataRef& newMusic, const VideoDataRef& newVideo)
+void CutPointSelector::setSources(const MusicDataRef& music, const VideoDataRef& video)
 {
-    music = newMusic;
-    video = newVideo;
+    music_ = music;
+    video_ = video;
 }
 
 void CutPointSelector::setBeatPattern(std::vector<float> pattern)
 {
-    beatPattern = std::move(pattern);
+    beatPattern_ = std::move(pattern);
 }
 
 void CutPointSelector::setLengthFactors(const std::vector<TransferPoint<float>>& points)
 {
-    lengthFactorCurve = TransferCurve<float>(true, points);
+    lengthFactorCurve_ = TransferCurve<float>(true, points);
 }
 
 void CutPointSelector::setSpeedFactors(const std::vector<TransferPoint<float>>& points)
 {
-    speedFactorCurve = TransferCurve<float>(true, points);
+    speedFactorCurve_ = TransferCurve<float>(true, points);
 }
 
 int CutPointSelector::patternSize()
 {
-    return static_cast<int>(beatPattern.size());
+    return static_cast<int>(beatPattern_.size());
 }
 
 float CutPointSelector::shotLength(float feature, unsigned index, float tempo)
 {
-    const float beats = beatPattern.empty() ? 1.0f : beatPattern[index % beatPattern.size()];
+    const float beats = beatPattern_.empty() ? 1.0f : beatPattern_[index % beatPattern_.size()];
     float factor = 1.0f;
-    lengthFactorCurve.lookup(feature, factor);
+    lengthFactorCurve_.lookup(feature, factor);
     return beats * factor * 60.0f / usableTempo(tempo);
 }
 
 float CutPointSelector::speedFactor(float feature)
 {
     float factor = 1.0f;
-    speedFactorCurve.lookup(feature, factor);
+    speedFactorCurve_.lookup(feature, factor);
     return factor;
 }
 
 void CutPointSelector::computeCutPoints(std::vector<TimeSlot>& segments, unsigned minimumCount)
 {
     segments.clear();
-    const float musicEnd = music.duration();
+    const float musicEnd = music_.duration();
     if (!(musicEnd > 0.0f) || !std::isfinite(musicEnd))
         return;
     std::vector<float> cuts = walkCuts(musicEnd);
@@ -176,9 +176,9 @@ void CutPointSelector::computeCutPoints(std::vector<TimeSlot>& segments, unsigne
 std::vector<float> CutPointSelector::walkCuts(float musicEnd)
 {
     CutPointWindow window;
-    window.setCandidates(music.cutCandidates(0.0f, musicEnd), 0.0f);
-    TimedDataRef tempo = music.tempoCurve(0.0f, musicEnd);
-    TimedDataRef feature = music.intensity(0.0f, musicEnd);
+    window.setCandidates(music_.cutCandidates(0.0f, musicEnd), 0.0f);
+    TimedDataRef tempo = music_.tempoCurve(0.0f, musicEnd);
+    TimedDataRef feature = music_.intensity(0.0f, musicEnd);
 
     std::vector<float> cuts{0.0f};
     float position = 0.0f;
@@ -214,7 +214,7 @@ void CutPointSelector::speedFactors(const std::vector<TimeSlot>& segments, std::
 {
     if (segments.empty())
         return;
-    TimedDataRef feature = music.intensity(segments.front().start, segments.back().end);
+    TimedDataRef feature = music_.intensity(segments.front().start, segments.back().end);
     for (const TimeSlot& segment : segments) {
         float factor = speedFactor(feature.valueAt(segment.start));
         if (factor > kSnapLow && factor < kSnapHigh)
@@ -226,19 +226,19 @@ void CutPointSelector::speedFactors(const std::vector<TimeSlot>& segments, std::
 float CutPointSelector::averageShotLength()
 {
     // No pattern index: the mean of nothing, which the floor raises.
-    if (beatPattern.empty())
+    if (beatPattern_.empty())
         return kShortestAverage;
     float sumOfMeans = 0.0f;
-    for (unsigned index = 0; index < beatPattern.size(); ++index) {
+    for (unsigned index = 0; index < beatPattern_.size(); ++index) {
         float sum = 0.0f;
         for (int sample = 1; sample <= kAverageSamples; ++sample)
             sum += shotLength(static_cast<float>(sample) / 100.0f, index, kAverageTempo);
         sumOfMeans += sum / static_cast<float>(kAverageSamples);
     }
-    const float average = sumOfMeans / static_cast<float>(beatPattern.size());
+    const float average = sumOfMeans / static_cast<float>(beatPattern_.size());
     if (!(average >= kShortestAverage))
         return kShortestAverage;
-    return std::min(average, maxAverageShotLength);
+    return std::min(average, maxAverageShotLength_);
 }
 
 } // namespace constr

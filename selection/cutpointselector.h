@@ -55,13 +55,13 @@ private:
 
     float penaltyAt(float c, float lower, float preferred, float upper) const;
 
-    float lo = 0.5f;
-    float hi = 2.0f;
-    float mid = 1.0f;
-    float floorPenalty = 0.5f;
-    float origin = 0.0f;
+    float lo_ = 0.5f;
+    float hi_ = 2.0f;
+    float mid_ = 1.0f;
+    float floorPenalty_ = 0.5f;
+    float origin_ = 0.0f;
     // In ascending order of time, candidates of one time in the host's order.
-    std::vector<Candidate> candidates;
+    std::vector<Candidate> candidates_;
 };
 
 class CutPointSelector {
@@ -95,12 +95,12 @@ public:
 private:
     std::vector<float> walkCuts(float musicEnd);
 
-    std::vector<float> beatPattern;
-    MusicDataRef music;
-    VideoDataRef video;
-    TransferCurve<float> lengthFactorCurve;
-    TransferCurve<float> speedFactorCurve;
-    float maxAverageShotLength = 10.0f;
+    std::vector<float> beatPattern_;
+    MusicDataRef music_;
+    VideoDataRef video_;
+    TransferCurve<float> lengthFactorCurve_;
+    TransferCurve<float> speedFactorCurve_;
+    float maxAverageShotLength_ = 10.0f;
 };
 
 } // namespace constr

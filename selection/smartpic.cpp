@@ -54,12 +54,12 @@ int blue(Gdiplus::ARGB pixel)
 
 SmartPic::SmartPic()
 {
-    Gdiplus::GdiplusStartup(&token, &startupInput, nullptr);
+    Gdiplus::GdiplusStartup(&token_, &startupInput_, nullptr);
 }
 
 SmartPic::~SmartPic()
 {
-    Gdiplus::GdiplusShutdown(token);
+    Gdiplus::GdiplusShutdown(token_);
 }
 
 void SmartPic::selectPictures(std::vector<int>& chosen, int count, const std::vector<PictureNote>& notes,
@@ -74,12 +74,12 @@ void SmartPic::selectPictures(std::vector<int>& chosen, int count, const std::ve
             chosen.push_back(note.sourceIndex);
         return;
     }
-    scores.clear();
+    scores_.clear();
     for (const PictureNote& note : notes)
-        scores.push_back(scoreThumbnail(readThumbnail(note.fileName)));
-    bonuses.clear();
+        scores_.push_back(scoreThumbnail(readThumbnail(note.fileName)));
+    bonuses_.clear();
     for (const PictureNote& note : notes)
-        bonuses.push_back(hostBonus(appInfo, note.sourceIndex));
+        bonuses_.push_back(hostBonus(appInfo, note.sourceIndex));
 
     std::vector<int> positions;
     chooseByDP(positions, n, count);
@@ -150,8 +150,9 @@ float SmartPic::brightnessScore(const Thumbnail& thumbnail)
 {
     int bright = 0;
     for (Gdiplus::ARGB pixel : thumbnail) {
-        const int luma = static_cast<int>(0.3f * static_cast<float>(red(pixel)) + 0.59f * static_cast<float>(green(pixel)) +
-                                          0.11f * static_cast<float>(blue(pixel)));
+        const int luma =
+            static_cast<int>(0.3f * static_cast<float>(red(pixel)) + 0.59f * static_cast<float>(green(pixel)) +
+                             0.11f * static_cast<float>(blue(pixel)));
         if (static_cast<float>(luma) > kLumaThreshold)
             ++bright;
     }
@@ -191,14 +192,14 @@ int SmartPic::histogramDistance(const Histogram& a, const Histogram& b)
 
 float SmartPic::quality(int picture) const
 {
-    const PictureScore& score = scores[static_cast<size_t>(picture)];
+    const PictureScore& score = scores_[static_cast<size_t>(picture)];
     return std::min(score.brightness, score.contrast);
 }
 
 float SmartPic::distance(int j, int k) const
 {
-    const PictureScore& a = scores[static_cast<size_t>(j)];
-    const PictureScore& b = scores[static_cast<size_t>(k)];
+    const PictureScore& a = scores_[static_cast<size_t>(j)];
+    const PictureScore& b = scores_[static_cast<size_t>(k)];
     return static_cast<float>(histogramDistance(a.coherent, b.coherent) +
                               kIncoherentWeight * histogramDistance(a.incoherent, b.incoherent));
 }
@@ -239,7 +240,7 @@ void SmartPic::chooseByDP(std::vector<int>& positions, int n, int k) const
         return table[static_cast<size_t>(row) * static_cast<size_t>(n) + static_cast<size_t>(column)];
     };
     for (int j = 0; j < n; ++j)
-        cell(0, j).value = kQualityWeight * quality(j) + bonuses[static_cast<size_t>(j)];
+        cell(0, j).value = kQualityWeight * quality(j) + bonuses_[static_cast<size_t>(j)];
 
     std::vector<float> gaps(static_cast<size_t>(n));
     for (int gap = 1; gap < n; ++gap)
@@ -254,7 +255,7 @@ void SmartPic::chooseByDP(std::vector<int>& positions, int n, int k) const
         for (int before = firstRow - 1; before < j; ++before)
             distances[static_cast<size_t>(before)] = kDistanceWeight * distance(j, before);
         const float own = kQualityWeight * quality(j);
-        const float bonus = bonuses[static_cast<size_t>(j)];
+        const float bonus = bonuses_[static_cast<size_t>(j)];
         for (int i = firstRow; i <= lastRow; ++i) {
             Cell best;
             for (int before = i - 1; before < j; ++before) {

@@ -83,9 +83,9 @@ private:
     // Positions of the K picks in ascending order.
     void chooseByDP(std::vector<int>& positions, int n, int k) const;
 
-    ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartupInput startupInput;
-    std::vector<PictureScore> scores;
+    ULONG_PTR token_ = 0;
+    Gdiplus::GdiplusStartupInput startupInput_;
+    std::vector<PictureScore> scores_;
     // 0, or 10000 for a picture the host marks.
-    std::vector<float> bonuses;
+    std::vector<float> bonuses_;
 };

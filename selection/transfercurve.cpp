@@ -24,7 +24,7 @@ std::string TransferCurve<std::string>::interpolate(const TransferPoint<std::str
 
 template <class Y>
 TransferCurve<Y>::TransferCurve(bool interpolate, const std::vector<TransferPoint<Y>>& points)
-    : interpolating(interpolate)
+    : interpolating_(interpolate)
 {
     for (const TransferPoint<Y>& point : points)
         addPoint(point.x, point.y);
@@ -33,15 +33,16 @@ TransferCurve<Y>::TransferCurve(bool interpolate, const std::vector<TransferPoin
 template <class Y>
 bool TransferCurve<Y>::lookup(float x, Y& y) const
 {
-    if (points.empty())
+    if (points_.empty())
         return false;
-    const auto upper = std::find_if(points.begin(), points.end(),
-                                    [x](const TransferPoint<Y>& point) { return TransferPoint<Y>::xAtLeast(point, x); });
-    if (upper == points.end())
-        y = points.back().y;
-    else if (upper->x == x || upper == points.begin())
+    const auto upper = std::find_if(points_.begin(), points_.end(), [x](const TransferPoint<Y>& point) {
+        return TransferPoint<Y>::xAtLeast(point, x);
+    });
+    if (upper == points_.end())
+        y = points_.back().y;
+    else if (upper->x == x || upper == points_.begin())
         y = upper->y;
-    else if (interpolating)
+    else if (interpolating_)
         y = interpolate(*(upper - 1), *upper, x);
     else
         y = (upper - 1)->y;
@@ -52,9 +53,9 @@ template <class Y>
 bool TransferCurve<Y>::addPoint(float x, const Y& y)
 {
     const TransferPoint<Y> candidate{x, y};
-    if (std::isnan(x) || std::find(points.begin(), points.end(), candidate) != points.end())
+    if (std::isnan(x) || std::find(points_.begin(), points_.end(), candidate) != points_.end())
         return false;
-    points.push_back(candidate);
+    points_.push_back(candidate);
     sortPoints();
     return true;
 }
@@ -62,8 +63,8 @@ bool TransferCurve<Y>::addPoint(float x, const Y& y)
 template <class Y>
 void TransferCurve<Y>::sortPoints()
 {
-    if (points.size() >= 2)
-        std::sort(points.begin(), points.end());
+    if (points_.size() >= 2)
+        std::sort(points_.begin(), points_.end());
 }
 
 template class TransferCurve<float>;

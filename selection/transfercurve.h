@@ -34,7 +34,7 @@ struct TransferPoint {
 template <class Y>
 class TransferCurve {
 public:
-    explicit TransferCurve(bool interpolate) : interpolating(interpolate) {}
+    explicit TransferCurve(bool interpolate) : interpolating_(interpolate) {}
     // Adds the points in turn; of two with one x the first stays.
     TransferCurve(bool interpolate, const std::vector<TransferPoint<Y>>& points);
     TransferCurve(const TransferCurve&) = default;
@@ -43,7 +43,7 @@ public:
 
     // False, y untouched, when the curve has no points.
     bool lookup(float x, Y& y) const;
-    bool hasPoints() const { return !points.empty(); }
+    bool hasPoints() const { return !points_.empty(); }
     // False, the curve unchanged, when a point with that x is on it already;
     // also for an x that is not a number, which no query could reach.
     bool addPoint(float x, const Y& y);
@@ -55,8 +55,8 @@ public:
 private:
     void sortPoints();
 
-    std::vector<TransferPoint<Y>> points;
-    bool interpolating;
+    std::vector<TransferPoint<Y>> points_;
+    bool interpolating_;
 };
 
 template <>

@@ -49,66 +49,66 @@ void shuffleOnCrt(std::vector<int>& order)
 
 } // namespace
 
-TransitionSelector::TransitionSelector() : nameCurve(false), lengthCurve(true) {}
+TransitionSelector::TransitionSelector() : nameCurve_(false), lengthCurve_(true) {}
 
 TransitionSelector::~TransitionSelector() = default;
 
 void TransitionSelector::setTransitions(EffectParamList generic)
 {
-    genericTransitions = std::move(generic);
+    genericTransitions_ = std::move(generic);
     restartOrder();
 }
 
 void TransitionSelector::addNamedTransition(const std::string& name,
                                             const boost::shared_ptr<destl::EffectParam>& transition)
 {
-    namedTransitions.emplace(name, transition);
+    namedTransitions_.emplace(name, transition);
 }
 
 void TransitionSelector::setNameCurve(const std::vector<TransferPoint<std::string>>& points)
 {
-    nameCurve = TransferCurve<std::string>(false, points);
+    nameCurve_ = TransferCurve<std::string>(false, points);
 }
 
 void TransitionSelector::setLengthCurve(const std::vector<TransferPoint<float>>& points)
 {
-    lengthCurve = TransferCurve<float>(true, points);
+    lengthCurve_ = TransferCurve<float>(true, points);
 }
 
 void TransitionSelector::setLengthScale(float scale)
 {
-    lengthScale = scale;
+    lengthScale_ = scale;
 }
 
 void TransitionSelector::setRandomOrder(bool random)
 {
-    randomOrder = random;
+    randomOrder_ = random;
 }
 
 void TransitionSelector::restartOrder()
 {
-    order.resize(genericTransitions.size());
-    std::iota(order.begin(), order.end(), 0);
-    cycleCounter = 0;
+    order_.resize(genericTransitions_.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    cycleCounter_ = 0;
 }
 
 // ---------------------------------------------------------------------------
 
-void TransitionSelector::setup(const MusicDataRef& newMusic, const VideoDataRef& newVideo, int)
+void TransitionSelector::setup(const MusicDataRef& music, const VideoDataRef& video, int)
 {
-    music = newMusic;
-    video = newVideo;
-    media.clear();
-    const int count = video.sourceCount();
+    music_ = music;
+    video_ = video;
+    media_.clear();
+    const int count = video_.sourceCount();
     if (count <= 0 || count > kMaxHostListLength)
         return;
-    media.resize(static_cast<size_t>(count));
+    media_.resize(static_cast<size_t>(count));
     for (int m = 0; m < count; ++m) {
-        if (!video.isVideoSource(m))
+        if (!video_.isVideoSource(m))
             continue;
-        video.selectSource(m);
-        MediumData& medium = media[static_cast<size_t>(m)];
-        for (SliceRef& slice : video.slices())
+        video_.selectSource(m);
+        MediumData& medium = media_[static_cast<size_t>(m)];
+        for (SliceRef& slice : video_.slices())
             medium.slices.push_back({slice.startTime(), slice.endTime(), slice});
         mergeSectionPoints(medium);
     }
@@ -117,8 +117,8 @@ void TransitionSelector::setup(const MusicDataRef& newMusic, const VideoDataRef&
 // Of the medium the video data processor has current.
 void TransitionSelector::mergeSectionPoints(MediumData& medium)
 {
-    const std::vector<float> cuts = video.shotBoundaries();
-    for (const FloatPair& range : video.usableRanges()) {
+    const std::vector<float> cuts = video_.shotBoundaries();
+    for (const FloatPair& range : video_.usableRanges()) {
         medium.sectionPoints.push_back(range.first);
         for (float cut : cuts)
             if (range.first < cut && cut < range.second)
@@ -129,9 +129,9 @@ void TransitionSelector::mergeSectionPoints(MediumData& medium)
 
 const TransitionSelector::MediumData* TransitionSelector::mediumAt(int medium) const
 {
-    if (medium < 0 || static_cast<size_t>(medium) >= media.size())
+    if (medium < 0 || static_cast<size_t>(medium) >= media_.size())
         return nullptr;
-    return &media[static_cast<size_t>(medium)];
+    return &media_[static_cast<size_t>(medium)];
 }
 
 std::optional<float> TransitionSelector::boundAtOrAfter(float t, int medium) const
@@ -167,20 +167,20 @@ std::optional<float> TransitionSelector::boundAtOrBefore(float t, int medium) co
 float TransitionSelector::lengthInBeats(float feature, float previousBeats, float nextBeats)
 {
     std::string name = kTransitionName;
-    nameCurve.lookup(feature, name);
+    nameCurve_.lookup(feature, name);
     float result = 0.0f;
-    if (name != kCutName && previousBeats > minNeighbourLength && nextBeats > minNeighbourLength) {
+    if (name != kCutName && previousBeats > minNeighbourLength_ && nextBeats > minNeighbourLength_) {
         float beats = 1.0f;
-        lengthCurve.lookup(feature, beats);
-        result = beats * lengthScale;
+        lengthCurve_.lookup(feature, beats);
+        result = beats * lengthScale_;
     }
-    currentName = name;
+    currentName_ = name;
     return result;
 }
 
 float TransitionSelector::transitionLength(float feature, float previousLength, float nextLength)
 {
-    const float beatsPerMinute = usableTempo(tempo);
+    const float beatsPerMinute = usableTempo(tempo_);
     const float beats = lengthInBeats(feature, previousLength * beatsPerMinute * kMinutesPerSecond,
                                       nextLength * beatsPerMinute * kMinutesPerSecond);
     return beats * kSecondsPerMinute / beatsPerMinute;
@@ -188,35 +188,35 @@ float TransitionSelector::transitionLength(float feature, float previousLength, 
 
 void TransitionSelector::pickTransition(boost::shared_ptr<destl::EffectParam>& choice)
 {
-    const int available = static_cast<int>(genericTransitions.size());
+    const int available = static_cast<int>(genericTransitions_.size());
     if (available == 0) {
         choice = defaultFade();
         return;
     }
-    if (currentName == kCutName) {
+    if (currentName_ == kCutName) {
         choice.reset();
         return;
     }
     // No transition repeats across the end of a cycle.
-    if (randomOrder && cycleCounter == 0) {
-        const int last = order.back();
-        shuffleOnCrt(order);
-        if (order.front() == last)
-            std::swap(order.front(), order.back());
+    if (randomOrder_ && cycleCounter_ == 0) {
+        const int last = order_.back();
+        shuffleOnCrt(order_);
+        if (order_.front() == last)
+            std::swap(order_.front(), order_.back());
     }
-    const int b = order[static_cast<size_t>(cycleCounter % available)];
-    cycleCounter = (cycleCounter + 1) % available;
-    if (currentName == kTransitionName) {
-        choice = genericTransitions[static_cast<size_t>(b)];
+    const int b = order_[static_cast<size_t>(cycleCounter_ % available)];
+    cycleCounter_ = (cycleCounter_ + 1) % available;
+    if (currentName_ == kTransitionName) {
+        choice = genericTransitions_[static_cast<size_t>(b)];
         return;
     }
-    const auto named = namedTransitions.equal_range(currentName);
+    const auto named = namedTransitions_.equal_range(currentName_);
     const auto count = std::distance(named.first, named.second);
     if (count == 0) {
         choice = defaultFade();
         return;
     }
-    choice = std::next(named.first, cycleCounter % count)->second;
+    choice = std::next(named.first, cycleCounter_ % count)->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -317,8 +317,8 @@ void TransitionSelector::select(std::vector<TimeSlot>& segments, std::vector<Tim
     restartOrder();
     if (segments.empty())
         return;
-    TimedDataRef feature = music.intensity(segments.front().start, segments.back().end);
-    TimedDataRef tempoSeries = music.tempoCurve(segments.front().start, segments.back().end);
+    TimedDataRef feature = music_.intensity(segments.front().start, segments.back().end);
+    TimedDataRef tempoSeries = music_.tempoCurve(segments.front().start, segments.back().end);
     const std::vector<TimeSlot> before = segments;
     for (size_t i = 1; i < segments.size(); ++i)
         transitions.push_back(transitionAtJoint(i, before, segments, selections, feature, tempoSeries));
@@ -326,18 +326,16 @@ void TransitionSelector::select(std::vector<TimeSlot>& segments, std::vector<Tim
 
 // The joint between pieces i - 1 and i; `before` holds the segments as they
 // came in.
-boost::shared_ptr<destl::EffectParam> TransitionSelector::transitionAtJoint(size_t i,
-                                                                            const std::vector<TimeSlot>& before,
-                                                                            std::vector<TimeSlot>& segments,
-                                                                            std::vector<TimeSlot>& selections,
-                                                                            TimedDataRef& feature,
-                                                                            TimedDataRef& tempoSeries)
+boost::shared_ptr<destl::EffectParam>
+TransitionSelector::transitionAtJoint(size_t i, const std::vector<TimeSlot>& before, std::vector<TimeSlot>& segments,
+                                      std::vector<TimeSlot>& selections, TimedDataRef& feature,
+                                      TimedDataRef& tempoSeries)
 {
     const TimeSlot& previous = before[i - 1];
     const float previousLength = static_cast<float>(previous.duration());
     const float nextLength = static_cast<float>(before[i].duration());
     const float intensity = feature.valueAt(previous.start);
-    tempo = tempoSeries.valueAt(previous.start);
+    tempo_ = tempoSeries.valueAt(previous.start);
     float length = transitionLength(intensity, previousLength, nextLength);
 
     boost::shared_ptr<destl::EffectParam> choice;

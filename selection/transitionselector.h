@@ -116,28 +116,28 @@ private:
     // The end of the first slice ending at or after t.
     std::optional<double> nextSignatureTime(double t, int medium) const;
     boost::shared_ptr<destl::EffectParam> transitionAtJoint(size_t i, const std::vector<TimeSlot>& before,
-                                                             std::vector<TimeSlot>& segments,
-                                                             std::vector<TimeSlot>& selections,
-                                                             TimedDataRef& feature, TimedDataRef& tempoSeries);
+                                                            std::vector<TimeSlot>& segments,
+                                                            std::vector<TimeSlot>& selections, TimedDataRef& feature,
+                                                            TimedDataRef& tempoSeries);
     // Caps the length by the footage around one selection; the ratio of its
     // footage to its segment's music, 0 for a picture.
     float capBySlack(const TimeSlot& selection, const TimeSlot& segment, float& length) const;
     void restartOrder();
 
-    MusicDataRef music;
-    VideoDataRef video;
-    float tempo = -1.0f;
-    bool randomOrder = false;
-    std::vector<int> order;
-    std::multimap<std::string, boost::shared_ptr<destl::EffectParam>> namedTransitions;
-    EffectParamList genericTransitions;
-    TransferCurve<std::string> nameCurve;
-    float minNeighbourLength = 0.1f;
-    TransferCurve<float> lengthCurve;
-    float lengthScale = 1.0f;
-    std::string currentName = kCutName;
-    int cycleCounter = 0;
-    std::vector<MediumData> media;
+    MusicDataRef music_;
+    VideoDataRef video_;
+    float tempo_ = -1.0f;
+    bool randomOrder_ = false;
+    std::vector<int> order_;
+    std::multimap<std::string, boost::shared_ptr<destl::EffectParam>> namedTransitions_;
+    EffectParamList genericTransitions_;
+    TransferCurve<std::string> nameCurve_;
+    float minNeighbourLength_ = 0.1f;
+    TransferCurve<float> lengthCurve_;
+    float lengthScale_ = 1.0f;
+    std::string currentName_ = kCutName;
+    int cycleCounter_ = 0;
+    std::vector<MediumData> media_;
 };
 
 } // namespace constr

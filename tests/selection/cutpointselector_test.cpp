@@ -267,11 +267,7 @@ TEST(CutPointSelector, HostileHostAnswersGiveDefinedCutsAndEveryObjectBack)
         {"no intensity series", [](TestHost& h) { h.returnNull("IMusicData::intensity"); }, "0 1 3 4"},
         {"a negative sample count", [](TestHost& h) { h.overrideCount("ITimedData::sampleCount", -5); }, "0 4"},
         {"a huge sample count", [](TestHost& h) { h.overrideCount("ITimedData::sampleCount", INT32_MAX); }, "0 4"},
-        {"more times than values",
-         [](TestHost& h) {
-             h.overrideCount("ITimedData::sampleCount", 1, 2);
-         },
-         "0 1 4"},
+        {"more times than values", [](TestHost& h) { h.overrideCount("ITimedData::sampleCount", 1, 2); }, "0 1 4"},
     };
     for (const HostileCase& c : cases) {
         Selector selector(music);

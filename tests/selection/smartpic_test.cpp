@@ -115,8 +115,8 @@ TEST_F(SmartPicTest, ScoresMatchAHandComputationOnExactSizePictures)
          "0:784 21:224", "0:116 21:76"},
         {"a flat picture has no contrast", "flat.png", pngOf(uniform({128, 128, 128})), 1.0f, 0.0f, "42:1064",
          "42:136"},
-        {"an unreadable file reads as black", "broken.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3}, 0.0f, 0.0f,
-         "0:1064", "0:136"},
+        {"an unreadable file reads as black", "broken.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3}, 0.0f, 0.0f, "0:1064",
+         "0:136"},
         {"a white JPEG", "white.jpg", jpegOf(uniform(kWhite)), 1.0f, 0.0f, "63:1064", "63:136"},
         {"a black JPEG", "black.jpg", jpegOf(uniform(kBlack)), 0.0f, 0.0f, "0:1064", "0:136"},
     };
@@ -213,8 +213,8 @@ TEST_F(SmartPicTest, TheProgrammeChoosesQualityDifferenceSpreadAndTheHostsMarks)
 TEST_F(SmartPicTest, CountsOutsideOneToNChooseNoneOrAllWithoutReadingOrAsking)
 {
     const std::string dark = write("dark.png", pngOf(uniform(kBlack)));
-    for (const auto& [count, chosen] : std::vector<std::pair<int, std::vector<int>>>{
-             {0, {}}, {-3, {}}, {3, {0, 1, 2}}, {7, {0, 1, 2}}}) {
+    for (const auto& [count, chosen] :
+         std::vector<std::pair<int, std::vector<int>>>{{0, {}}, {-3, {}}, {3, {0, 1, 2}}, {7, {0, 1, 2}}}) {
         Pictures pictures({dark, dark, dark});
         EXPECT_EQ(chosen, pictures.choose(count)) << count;
         EXPECT_EQ(0, pictures.media.host.callCount("IKXAppInfo::QueryInterface(ISourceList)")) << count;

@@ -40,7 +40,10 @@ TEST(TransferCurve, FloatCurvesGiveExactLinearOrStepValues)
         {"one point answers every query", true, {{0.5f, 4}}, 0.1f, 4.0f},
         {"a query that is not a number takes the last point", true, line, kNaN, 3.0f},
         // ((3 - 1)·0.3 + 0.8·1 - 0.2·3) / (0.8 - 0.2) in float, in that order.
-        {"the float order of the linear formula", true, {{0.2f, 1}, {0.8f, 3}}, 0.3f,
+        {"the float order of the linear formula",
+         true,
+         {{0.2f, 1}, {0.8f, 3}},
+         0.3f,
          ((3.0f - 1.0f) * 0.3f + 0.8f * 1.0f - 0.2f * 3.0f) / (0.8f - 0.2f)},
     };
     for (const FloatCase& c : cases) {
@@ -68,8 +71,8 @@ TEST(TransferCurve, AnEmptyCurveFindsNothingAndLeavesTheCallersValue)
 
 TEST(TransferCurve, APointWhoseXIsPresentIsRefusedAndTheOldValueKept)
 {
-    for (const auto& points : {std::vector<TransferPoint<float>>{{0.5f, 7}},
-                               std::vector<TransferPoint<float>>{{0, 1}, {0.5f, 7}, {1, 3}}}) {
+    for (const auto& points :
+         {std::vector<TransferPoint<float>>{{0.5f, 7}}, std::vector<TransferPoint<float>>{{0, 1}, {0.5f, 7}, {1, 3}}}) {
         TransferCurve<float> curve(true, points);
         EXPECT_FALSE(curve.addPoint(0.5f, 2));
         float value = 0;

@@ -136,34 +136,48 @@ TEST(TransitionSelector, TheLengthFollowsTheBeatAndIsCappedByNeighboursAndFootag
     auto cutEverywhere = [](TransitionSelector& s) { s.setNameCurve({{0, constr::kCutName}}); };
     auto fourBeats = [](TransitionSelector& s) { s.setLengthCurve({{0, 4}}); };
     const JointCase cases[] = {
-        {"2 s neighbours at 120 beats per minute: a fade of one beat", {2, 2}, {footage(1, 3), footage(13, 15)},
-         none, "FADE 0.5"},
-        {"a neighbour of 0.04 s (0.08 beats): a hard cut", {2, 0.04f}, {footage(1, 3), footage(13, 13.04f)}, none,
-         "-"},
-        {"continuous pieces where the length would be 0: a 0.4 s fade", {2, 2}, {footage(6, 8), footage(8, 10)},
-         cutEverywhere, "FADE 0.4"},
-        {"signatures 499 apart continue the shot", {2, 2}, {footage(1, 3), footage(6, 8)}, cutEverywhere,
+        {"2 s neighbours at 120 beats per minute: a fade of one beat",
+         {2, 2},
+         {footage(1, 3), footage(13, 15)},
+         none,
+         "FADE 0.5"},
+        {"a neighbour of 0.04 s (0.08 beats): a hard cut", {2, 0.04f}, {footage(1, 3), footage(13, 13.04f)}, none, "-"},
+        {"continuous pieces where the length would be 0: a 0.4 s fade",
+         {2, 2},
+         {footage(6, 8), footage(8, 10)},
+         cutEverywhere,
          "FADE 0.4"},
+        {"signatures 499 apart continue the shot", {2, 2}, {footage(1, 3), footage(6, 8)}, cutEverywhere, "FADE 0.4"},
         {"signatures 500 apart do not", {2, 2}, {footage(1, 3), footage(13, 15)}, cutEverywhere, "-"},
-        {"signatures of different lengths do not", {2, 2}, {footage(6, 8.5f), footage(9.5f, 11.5f)}, cutEverywhere,
+        {"signatures of different lengths do not",
+         {2, 2},
+         {footage(6, 8.5f), footage(9.5f, 11.5f)},
+         cutEverywhere,
          "-"},
-        {"neighbours of 0.5 and 3 s under a 2 s transition: 0.4 s", {0.5f, 3}, {footage(1, 1.5f), footage(13, 16)},
-         fourBeats, "FADE 0.4"},
+        {"neighbours of 0.5 and 3 s under a 2 s transition: 0.4 s",
+         {0.5f, 3},
+         {footage(1, 1.5f), footage(13, 16)},
+         fourBeats,
+         "FADE 0.4"},
         {"a selection that fills its section: a hard cut", {2, 7}, {footage(1, 3), footage(5, 12)}, none, "-"},
         {"exactly 0.05 s: a hard cut", {0.0625f, 2}, {footage(1, 1.0625f), footage(13, 15)}, none, "-"},
-        {"just above 0.05 s: a transition", {0.0626f, 2}, {footage(1, 1.0626f), footage(13, 15)}, none,
-         "FADE 0.05008"},
+        {"just above 0.05 s: a transition", {0.0626f, 2}, {footage(1, 1.0626f), footage(13, 15)}, none, "FADE 0.05008"},
         // 7 s of footage under 3.5 s of music in the 8 s section 12-20: 1 s
         // of footage to spare is 0.5 s of music on each side.
-        {"footage played faster: its slack counts in music time", {2, 3.5f}, {footage(1, 3), footage(12.5f, 19.5f)},
-         fourBeats, "FADE 1"},
+        {"footage played faster: its slack counts in music time",
+         {2, 3.5f},
+         {footage(1, 3), footage(12.5f, 19.5f)},
+         fourBeats,
+         "FADE 1"},
         {"a selection outside every section: a hard cut", {2, 2}, {footage(1, 3), footage(21, 23)}, none, "-"},
         {"a footage selection of length 0: a hard cut", {2, 2}, {footage(1, 3), footage(13, 13)}, none, "-"},
         {"a segment of length 0: a hard cut", {2, 0}, {footage(1, 3), footage(13, 15)}, none, "-"},
-        {"a picture beside footage: the footage alone caps", {2, 2}, {pictureAt(1), footage(13, 15)}, none,
-         "FADE 0.5"},
-        {"the length scale multiplies the beats", {2, 2}, {footage(1, 3), footage(13, 15)},
-         [](TransitionSelector& s) { s.setLengthScale(2); }, "FADE 1"},
+        {"a picture beside footage: the footage alone caps", {2, 2}, {pictureAt(1), footage(13, 15)}, none, "FADE 0.5"},
+        {"the length scale multiplies the beats",
+         {2, 2},
+         {footage(1, 3), footage(13, 15)},
+         [](TransitionSelector& s) { s.setLengthScale(2); },
+         "FADE 1"},
     };
     for (const JointCase& c : cases) {
         Joints joints({clip(), pictureMedium()});
@@ -280,7 +294,8 @@ TEST(TransitionSelector, TransitionsAreTakenInTurnByName)
              threeGeneric(s);
              s.setNameCurve({{0, constr::kCutName}, {0.4f, constr::kTransitionName}});
          },
-         "- - WIPE IRIS", {{0, 0}, {8, 1}}},
+         "- - WIPE IRIS",
+         {{0, 0}, {8, 1}}},
     };
     for (const PickCase& c : cases) {
         Music music = steadyMusic(60);
@@ -374,25 +389,23 @@ TEST(TransitionSelector, HostileHostAnswersGiveDefinedJointsAndEveryObjectBack)
     const HostileCase cases[] = {
         {"well answered", [](TestHost&) {}, "FADE 0.5", "FADE 0.4"},
         {"no media", [](TestHost& h) { h.overrideCount("IVideoData::sourceCount", -1); }, "-", "-"},
-        {"a huge media count", [](TestHost& h) { h.overrideCount("IVideoData::sourceCount", INT32_MAX); }, "-",
-         "-"},
-        {"more media than there are", [](TestHost& h) { h.overrideCount("IVideoData::sourceCount", 40); },
-         "FADE 0.5", "FADE 0.4"},
+        {"a huge media count", [](TestHost& h) { h.overrideCount("IVideoData::sourceCount", INT32_MAX); }, "-", "-"},
+        {"more media than there are", [](TestHost& h) { h.overrideCount("IVideoData::sourceCount", 40); }, "FADE 0.5",
+         "FADE 0.4"},
         {"no usable ranges", [](TestHost& h) { h.overrideCount("IVideoData::usableRangeCount", 0); }, "-", "-"},
-        {"a negative range count", [](TestHost& h) { h.overrideCount("IVideoData::usableRangeCount", -4); }, "-",
-         "-"},
-        {"a huge cut point count",
-         [](TestHost& h) { h.overrideCount("IVideoData::shotBoundaryCount", INT32_MAX); }, "FADE 0.5", "FADE 0.4"},
-        {"no slices", [](TestHost& h) { h.overrideCount("IVideoData::sliceCount", 0); }, "FADE 0.5", "-"},
-        {"more slices than there are", [](TestHost& h) { h.overrideCount("IVideoData::sliceCount", 9); },
+        {"a negative range count", [](TestHost& h) { h.overrideCount("IVideoData::usableRangeCount", -4); }, "-", "-"},
+        {"a huge cut point count", [](TestHost& h) { h.overrideCount("IVideoData::shotBoundaryCount", INT32_MAX); },
          "FADE 0.5", "FADE 0.4"},
+        {"no slices", [](TestHost& h) { h.overrideCount("IVideoData::sliceCount", 0); }, "FADE 0.5", "-"},
+        {"more slices than there are", [](TestHost& h) { h.overrideCount("IVideoData::sliceCount", 9); }, "FADE 0.5",
+         "FADE 0.4"},
         {"null slices", [](TestHost& h) { h.returnNull("IVideoData::getSlices"); }, "FADE 0.5", "-"},
-        {"one signature cut short", [](TestHost& h) { h.overrideCount("ISlice::shortListCount", 3, 2); },
-         "FADE 0.5", "-"},
+        {"one signature cut short", [](TestHost& h) { h.overrideCount("ISlice::shortListCount", 3, 2); }, "FADE 0.5",
+         "-"},
         {"no signatures: nothing differs", [](TestHost& h) { h.overrideCount("ISlice::shortListCount", -1); },
          "FADE 0.5", "FADE 0.4"},
-        {"no intensity series: the name at 0", [](TestHost& h) { h.returnNull("IMusicData::intensity"); },
-         "FADE 0.5", "FADE 0.5"},
+        {"no intensity series: the name at 0", [](TestHost& h) { h.returnNull("IMusicData::intensity"); }, "FADE 0.5",
+         "FADE 0.5"},
         {"no tempo series", [](TestHost& h) { h.returnNull("IMusicData::tempoCurve"); }, "FADE 0.5", "FADE 0.4"},
     };
     for (const HostileCase& c : cases) {
@@ -419,8 +432,8 @@ TEST(TransitionSelector, TimesThatAreNotNumbersGiveDefinedJoints)
     Medium unbounded = clip();
     unbounded.usable = {{kNaN, kNaN}};
     unbounded.shots = {kNaN};
-    for (const auto& [medium, joint] : std::vector<std::pair<Medium, std::string>>{{timeless, "FADE 0.4"},
-                                                                                    {unbounded, "-"}}) {
+    for (const auto& [medium, joint] :
+         std::vector<std::pair<Medium, std::string>>{{timeless, "FADE 0.4"}, {unbounded, "-"}}) {
         Joints joints({medium});
         joints.selector.setNameCurve({{0, constr::kCutName}});
         Pieces pieces({2, 2}, {footage(6, 8), footage(8, 10)});
