@@ -52,19 +52,52 @@ function(kx_guid_initializer text out)
   set(${out} "{0x${data1}, 0x${data2}, 0x${data3}, {${bytes}}}" PARENT_SCOPE)
 endfunction()
 
+# kx_add_style_folder(MODULE [SCRAMBLED <files...>])
+# The deliverable's style folder beside its plug-in: every file of
+# styles/MODULE/MODULE/ copied into <build>/styles/MODULE/MODULE/, where the
+# plug-in looks for it; the files listed in SCRAMBLED (descriptions, relative to
+# the folder) are written in the scrambled form by the test host's tool. The
+# plug-in target depends on its folder, so a built plug-in finds it.
+function(kx_add_style_folder module)
+  cmake_parse_arguments(F "" "" "SCRAMBLED" ${ARGN})
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${module})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${source} ${source}/*)
+  set(outputs "")
+  foreach(file ${files})
+    set(in ${source}/${file})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${module}/${file})
+    if(file IN_LIST F_SCRAMBLED)
+      get_filename_component(folder ${out} DIRECTORY)
+      add_custom_command(OUTPUT ${out}
+                         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                         COMMAND kxhost scramble ${in} ${out}
+                         DEPENDS ${in} kxhost
+                         COMMENT "Scrambling ${module}/${file}")
+    else()
+      add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy ${in} ${out} DEPENDS ${in})
+    endif()
+    list(APPEND outputs ${out})
+  endforeach()
+  add_custom_target(${module}_style_folder DEPENDS ${outputs})
+  add_dependencies(${module} ${module}_style_folder)
+endfunction()
+
 # kx_add_deliverable(MODULE CLASS <name> STYLE_CLASS_ID <guid> TEXT_CLASS_ID <guid>
-#                    TYPE_LIBRARY_ID <guid>)
+#                    TYPE_LIBRARY_ID <guid> [SCRAMBLED <files...>])
 # One deliverable: the plug-in MODULE.so with its style class CLASS (declared in
-# styles/MODULE/<class in lower case>.h, built into the styles library), its
-# server and its resources, made from style/deliverable.cpp.in. The module's
-# name is listed in the global property KX_DELIVERABLES.
+# styles/MODULE/<class in lower case>.h, built into the styles library) and its
+# text class CLASS + "Text" (titles/textbase.h), its server and its resources,
+# made from style/deliverable.cpp.in, and its style folder (kx_add_style_folder,
+# SCRAMBLED as there). The module's name is listed in the global property
+# KX_DELIVERABLES.
 function(kx_add_deliverable module)
-  cmake_parse_arguments(D "" "CLASS;STYLE_CLASS_ID;TEXT_CLASS_ID;TYPE_LIBRARY_ID" "" ${ARGN})
+  cmake_parse_arguments(D "" "CLASS;STYLE_CLASS_ID;TEXT_CLASS_ID;TYPE_LIBRARY_ID" "SCRAMBLED" ${ARGN})
   set(MODULE ${module})
   set(CLASS ${D_CLASS})
   string(TOUPPER ${module} MODULE_UPPER)
   string(TOLOWER ${D_CLASS} class_file)
   set(CLASS_HEADER "styles/${module}/${class_file}.h")
+  set(TEXT_CLASS_HEADER "titles/textbase.h")
   string(TOUPPER ${D_STYLE_CLASS_ID} STYLE_CLASS_ID)
   string(TOUPPER ${D_TEXT_CLASS_ID} TEXT_CLASS_ID)
   string(TOUPPER ${D_TYPE_LIBRARY_ID} TYPE_LIBRARY_ID)
@@ -73,6 +106,7 @@ function(kx_add_deliverable module)
   kx_guid_initializer(${TYPE_LIBRARY_ID} TYPE_LIBRARY_GUID)
   set(server ${CMAKE_CURRENT_BINARY_DIR}/${module}_server.cpp)
   configure_file(${PROJECT_SOURCE_DIR}/style/deliverable.cpp.in ${server} @ONLY)
-  kx_add_plugin(${module} SOURCES ${server} LIBS styles)
+  kx_add_plugin(${module} SOURCES ${server} LIBS styles titles)
+  kx_add_style_folder(${module} SCRAMBLED ${D_SCRAMBLED})
   set_property(GLOBAL APPEND PROPERTY KX_DELIVERABLES ${module})
 endfunction()

@@ -473,16 +473,16 @@ void Slice::getFeatures(float* values)
         writeList("ISlice::getFeatures", "ISlice::featureCount()", lists_->features, values);
 }
 
-void Slice::setQueryParam1(int value)
+void Slice::setQueryParam1(float value)
 {
     enter("ISlice::setQueryParam1", callArguments(value));
-    queryParams_[0] = static_cast<float>(value);
+    queryParams_[0] = value;
 }
 
-void Slice::setQueryParam2(int value)
+void Slice::setQueryParam2(float value)
 {
     enter("ISlice::setQueryParam2", callArguments(value));
-    queryParams_[1] = static_cast<float>(value);
+    queryParams_[1] = value;
 }
 
 void Slice::setQueryParam3(float value)

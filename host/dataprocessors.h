@@ -163,8 +163,8 @@ public:
     KX_HOST_PLACEHOLDER(15)
     KX_HOST_PLACEHOLDER(16)
     KX_HOST_PLACEHOLDER(17)
-    void setQueryParam1(int value) override;
-    void setQueryParam2(int value) override;
+    void setQueryParam1(float value) override;
+    void setQueryParam2(float value) override;
     void setQueryParam3(float value) override;
     void setTimeRange(float start, float end) override;
 

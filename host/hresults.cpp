@@ -42,6 +42,8 @@ const KnownResult kKnownResults[] = {
      "the file or the registry could not be written"},
     {HRESULT_FROM_WIN32(ERROR_BADDB), "HRESULT_FROM_WIN32(ERROR_BADDB)",
      "a registry file is damaged; remove or restore it"},
+    {HRESULT_FROM_WIN32(ERROR_KEY_DELETED), "HRESULT_FROM_WIN32(ERROR_KEY_DELETED)",
+     "a registry key was deleted while it was open"},
 };
 
 } // namespace

@@ -1,17 +1,12 @@
 #include "host/makereport.h"
 
 #include "host/hresults.h"
+#include "host/jsonsummary.h"
 #include "platform/guid.h"
 #include "platform/timelinecheck.h"
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-
-using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
 namespace {
 
@@ -121,45 +116,7 @@ void printFailure(const MakeReport& report, std::ostream& out)
         out << "Failed:       " << failure.name << ": " << describeHresult(failure.result) << "\n";
 }
 
-void put(JsonWriter& json, const HostCall& call);
-void put(JsonWriter& json, const NameCounts& counts);
-
-void put(JsonWriter& json, const std::string& text)
-{
-    json.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-// JSON has no infinity and no NaN: such a value shows as null.
-void put(JsonWriter& json, double number)
-{
-    if (std::isfinite(number))
-        json.Double(number);
-    else
-        json.Null();
-}
-
-void put(JsonWriter& json, int number)
-{
-    json.Int(number);
-}
-
-void put(JsonWriter& json, const std::vector<std::string>& texts)
-{
-    json.StartArray();
-    for (const std::string& text : texts)
-        put(json, text);
-    json.EndArray();
-}
-
-// One member: its name, then its value as `put` writes it.
-template <class Value>
-void member(JsonWriter& json, const char* name, const Value& value)
-{
-    json.Key(name);
-    put(json, value);
-}
-
-void put(JsonWriter& json, const HostCall& call)
+void putCall(JsonWriter& json, const HostCall& call)
 {
     json.StartObject();
     member(json, "call", call.name);
@@ -168,11 +125,12 @@ void put(JsonWriter& json, const HostCall& call)
     json.EndObject();
 }
 
-void put(JsonWriter& json, const NameCounts& counts)
+void putCounts(JsonWriter& json, const char* name, const NameCounts& counts)
 {
+    json.Key(name);
     json.StartObject();
-    for (const auto& [name, number] : counts)
-        member(json, name.c_str(), number);
+    for (const auto& [key, number] : counts)
+        member(json, key.c_str(), number);
     json.EndObject();
 }
 
@@ -185,11 +143,11 @@ void putProduction(JsonWriter& json, const ProductionSummary& s)
     member(json, "pictures", s.pictures);
     member(json, "colourClips", s.colourClips);
     member(json, "transitions", s.transitions);
-    member(json, "transitionKinds", s.transitionKinds);
+    putCounts(json, "transitionKinds", s.transitionKinds);
     member(json, "hardCuts", s.hardCuts);
     member(json, "effects", s.effects());
     member(json, "globalEffects", s.globalEffects);
-    member(json, "clipEffects", s.clipEffects);
+    putCounts(json, "clipEffects", s.clipEffects);
     member(json, "slowMotionClips", s.slowMotionClips);
     json.Key("clipRates");
     json.StartObject();
@@ -313,9 +271,8 @@ void printReport(const MakeReport& report, std::ostream& out)
 std::string reportJson(const MakeReport& report)
 {
     const MadeProduction& made = report.made;
-    rapidjson::StringBuffer text;
-    JsonWriter json(text);
-    json.SetIndent(' ', 2);
+    JsonSummary summary;
+    JsonWriter& json = summary.json();
     json.StartObject();
     json.Key("style");
     json.StartObject();
@@ -327,13 +284,13 @@ std::string reportJson(const MakeReport& report)
     member(json, "result", resultWord(report));
     json.Key("failure");
     if (made.failure)
-        put(json, *made.failure);
+        putCall(json, *made.failure);
     else
         json.Null();
     json.Key("calls");
     json.StartArray();
     for (const HostCall& call : made.calls)
-        put(json, call);
+        putCall(json, call);
     json.EndArray();
     json.Key("durations");
     json.StartObject();
@@ -364,15 +321,15 @@ std::string reportJson(const MakeReport& report)
     } else {
         json.StartObject();
         member(json, "file", report.timelineFile);
-        member(json, "saved", HostCall{"saveTimelineFile", report.saved});
+        json.Key("saved");
+        putCall(json, HostCall{"saveTimelineFile", report.saved});
         json.EndObject();
     }
-    json.Key("svg");
     if (report.svgFile.empty())
-        json.Null();
+        nullMember(json, "svg");
     else
-        put(json, report.svgFile);
+        member(json, "svg", report.svgFile);
     member(json, "accounting", made.accounting);
     json.EndObject();
-    return std::string(text.GetString(), text.GetSize()) + "\n";
+    return summary.text();
 }

@@ -29,7 +29,8 @@ double seconds(REFERENCE_TIME time)
     return static_cast<double>(time) / kTicksPerSecond;
 }
 
-// The first value of the property as written; empty when the node lacks it.
+} // namespace
+
 std::string propertyValue(const TimelineNodeRecord& node, const char16_t* name)
 {
     const std::string wanted = wideToUtf8(name);
@@ -38,6 +39,8 @@ std::string propertyValue(const TimelineNodeRecord& node, const char16_t* name)
             return property.keys.front().value;
     return std::string();
 }
+
+namespace {
 
 bool hasProperty(const TimelineNodeRecord& node, const char16_t* name)
 {
@@ -76,7 +79,8 @@ std::string colourMixName(const TimelineNodeRecord& node)
     return std::string("colour fade ") + hex;
 }
 
-// "fade", "black fade", "Cinema", "pan & zoom", or the class identifier.
+} // namespace
+
 std::string componentName(const TimelineNodeRecord& node)
 {
     const CLSID& clsid = node.subObject;
@@ -102,6 +106,8 @@ std::string componentName(const TimelineNodeRecord& node)
         return name;
     return clsidToText(clsid);
 }
+
+namespace {
 
 template <class Item>
 void sortByStart(std::vector<Item>& items)

@@ -69,3 +69,10 @@ struct ProductionOutline {
 
 // The first failing read of the timeline gives its HRESULT.
 HRESULT outlineProduction(IAMTimeline* timeline, ProductionOutline& outline);
+
+struct TimelineNodeRecord;
+// The component of an effect or transition node as the host knows it: "fade",
+// "black fade", "Cinema", "pan & zoom", or the class identifier.
+std::string componentName(const TimelineNodeRecord& node);
+// The first value of the property as written; empty when the node lacks it.
+std::string propertyValue(const TimelineNodeRecord& node, const char16_t* name);

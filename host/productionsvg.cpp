@@ -40,6 +40,15 @@ std::string escaped(const std::string& text)
     return out;
 }
 
+} // namespace
+
+std::string svgEscaped(const std::string& text)
+{
+    return escaped(text);
+}
+
+namespace {
+
 std::string number(double value)
 {
     char text[32];

@@ -15,3 +15,6 @@
 // production holds).
 std::string drawProduction(const ProductionOutline& outline, const Music& music, const std::string& title,
                            const std::string& subtitle);
+
+// Text made safe inside an SVG element or attribute.
+std::string svgEscaped(const std::string& text);

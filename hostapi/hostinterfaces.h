@@ -188,8 +188,11 @@ struct ISlice : HostObject {
     virtual void reserved15() = 0;
     virtual void reserved16() = 0;
     virtual void reserved17() = 0;
-    virtual void setQueryParam1(int value) = 0;
-    virtual void setQueryParam2(int value) = 0;
+    // The targets of a query slice: a value in [0, 1], or -1 for "any". The
+    // first two are floats like the third; read as integers they would turn
+    // every target but "any" into 0.
+    virtual void setQueryParam1(float value) = 0;
+    virtual void setQueryParam2(float value) = 0;
     virtual void setQueryParam3(float value) = 0;
     virtual void setTimeRange(float start, float end) = 0;
 };

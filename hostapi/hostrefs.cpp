@@ -144,12 +144,12 @@ std::vector<float> SliceRef::features()
     return readList<float>(slice.featureCount(), [&](float* values) { slice.getFeatures(values); });
 }
 
-void SliceRef::setQueryParam1(int value)
+void SliceRef::setQueryParam1(float value)
 {
     require("SliceRef::setQueryParam1").setQueryParam1(value);
 }
 
-void SliceRef::setQueryParam2(int value)
+void SliceRef::setQueryParam2(float value)
 {
     require("SliceRef::setQueryParam2").setQueryParam2(value);
 }

@@ -81,8 +81,8 @@ public:
     std::vector<uint16_t> shortList();
     std::vector<float> featureList(int index);
     std::vector<float> features();
-    void setQueryParam1(int value);
-    void setQueryParam2(int value);
+    void setQueryParam1(float value);
+    void setQueryParam2(float value);
     void setQueryParam3(float value);
     void setTimeRange(float start, float end);
 };

@@ -1,5 +1,6 @@
 #include "platform/bstr.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,10 +17,27 @@ uint32_t* headerOf(BSTR text)
     return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(text) - kHeader);
 }
 
+std::atomic<int> allocationsBeforeFailure{-1};
+
+bool allocationFails()
+{
+    int countdown = allocationsBeforeFailure.load();
+    while (countdown >= 0 && !allocationsBeforeFailure.compare_exchange_weak(countdown, countdown - 1)) {
+    }
+    return countdown == 0;
+}
+
 } // namespace
+
+void failBstrAllocation(int countdown)
+{
+    allocationsBeforeFailure = countdown;
+}
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length)
 {
+    if (allocationFails())
+        return nullptr;
     constexpr size_t maxLength = (std::numeric_limits<uint32_t>::max() - kHeader) / sizeof(OLECHAR) - 1;
     if (length > maxLength)
         return nullptr;

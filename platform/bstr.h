@@ -10,6 +10,11 @@ BSTR SysAllocString(const OLECHAR* text);
 // A null source gives a string of `length` zero characters.
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
 void SysFreeString(BSTR text);
+
+// For tests of the out-of-memory paths: the allocation `countdown` allocations
+// from now (0: the next one) fails as if memory were short; -1 fails none. One
+// setting for the whole module.
+void failBstrAllocation(int countdown);
 UINT SysStringLen(BSTR text);
 UINT SysStringByteLen(BSTR text);
 

@@ -1,6 +1,7 @@
 #include "platform/builtinclasses.h"
 
 #include "platform/componentcategories.h"
+#include "platform/mediadet.h"
 #include "platform/comptr.h"
 #include "platform/propertysetter.h"
 #include "platform/registry.h"
@@ -27,6 +28,7 @@ const std::vector<std::pair<CLSID, ClassCreator>>& builtinClasses()
         {CLSID_PropertySetter, createPropertySetter},
         {CLSID_DOMDocument, createDomDocument},
         {CLSID_StdComponentCategoriesMgr, createComponentCategoriesManager},
+        {CLSID_MediaDet, createMediaDet},
     };
     return classes;
 }

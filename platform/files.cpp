@@ -207,11 +207,13 @@ private:
     uintptr_t lastHandle_ = 0;
 };
 
-// Never destroyed: handles may be closed by static destructors of any order.
+// Destroyed with the module, at exit or when a plug-in is unloaded: a table
+// left on the heap would outlive the unloaded plug-in that alone could reach
+// it. Nothing of ours opens or closes a handle from a static destructor.
 HandleTable& handles()
 {
-    static HandleTable* const table = new HandleTable;
-    return *table;
+    static HandleTable table;
+    return table;
 }
 
 // ---- fresh temporary files, held until this process opens or deletes them
@@ -248,10 +250,11 @@ private:
     std::map<FileId, int> held_;
 };
 
+// Destroyed with the module, as the handle table is.
 Reservations& reservations()
 {
-    static Reservations* const table = new Reservations;
-    return *table;
+    static Reservations table;
+    return table;
 }
 
 // ---- names of temporary files

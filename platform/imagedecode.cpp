@@ -17,16 +17,18 @@ bool startsWith(const std::array<BYTE, 8>& head, size_t length, const std::array
 
 } // namespace
 
-Gdiplus::Status decodePicture(FILE* file, DecodedImage& image)
+Gdiplus::Status decodePicture(FILE* file, DecodeDepth depth, DecodedImage& image)
 {
     std::array<BYTE, 8> head{};
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return Gdiplus::GenericError;
     size_t length = std::fread(head.data(), 1, head.size(), file);
     if (std::fseek(file, 0, SEEK_SET) != 0)
         return Gdiplus::GenericError;
     if (startsWith(head, length, pngSignature))
-        return decodePng(file, image);
+        return decodePng(file, depth, image);
     if (startsWith(head, length, jpegSignature))
-        return decodeJpeg(file, image);
+        return decodeJpeg(file, depth, image);
     return Gdiplus::UnknownImageFormat;
 }
 

@@ -23,12 +23,19 @@ constexpr bool sizeAllowed(uint64_t width, uint64_t height)
            width * height <= Gdiplus::MaxImagePixels;
 }
 
-// Reads a whole PNG or JPEG file, told apart by its signature. Ok, GenericError
-// (truncated or corrupt), OutOfMemory (too large) or UnknownImageFormat.
-Gdiplus::Status decodePicture(FILE* file, DecodedImage& image);
+// How far a read goes. The header gives the size and tells whether the layer
+// can decode the picture at all (format, size limit, colour space), reading
+// only the file's first chunks or markers; the pixels take the whole file.
+enum class DecodeDepth { Header, Pixels };
+
+// Reads a PNG or JPEG file from its start, told apart by its signature, to the
+// depth asked: width and height always, the pixels only for DecodeDepth::Pixels.
+// Ok, GenericError (truncated or corrupt), OutOfMemory (too large) or
+// UnknownImageFormat.
+Gdiplus::Status decodePicture(FILE* file, DecodeDepth depth, DecodedImage& image);
 
 // Each reads its format from the file's current position.
-Gdiplus::Status decodePng(FILE* file, DecodedImage& image);
-Gdiplus::Status decodeJpeg(FILE* file, DecodedImage& image);
+Gdiplus::Status decodePng(FILE* file, DecodeDepth depth, DecodedImage& image);
+Gdiplus::Status decodeJpeg(FILE* file, DecodeDepth depth, DecodedImage& image);
 
 } // namespace imaging

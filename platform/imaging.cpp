@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <set>
@@ -18,12 +19,24 @@
 
 namespace Gdiplus {
 
-// A 32bppARGB raster, either over its own pixels or over a caller's buffer.
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+} // namespace
+
+// A 32bppARGB raster, either over its own pixels or over a caller's buffer. A
+// picture file's raster knows its size from the file's header and decodes its
+// pixels from the file, which it holds open until then, when they are first
+// asked for; a decode that fails leaves no pixels and its status for every
+// later request.
 class GpImage {
 public:
-    explicit GpImage(imaging::DecodedImage decoded)
-        : width_(decoded.width), height_(decoded.height), stride_(size_t(decoded.width) * 4),
-          ownPixels_(std::move(decoded.pixels)), scan0_(ownPixels_.data())
+    GpImage(FileHandle file, const imaging::DecodedImage& header)
+        : width_(header.width), height_(header.height), stride_(size_t(header.width) * 4), file_(std::move(file))
     {
     }
 
@@ -47,6 +60,17 @@ public:
 
     bool contains(INT x, INT y) const { return x >= 0 && y >= 0 && UINT(x) < width_ && UINT(y) < height_; }
 
+    // Ok when the pixels are there to read and write, decoding them first if
+    // need be; pixel() and setPixel() may be used only then.
+    Status havePixels()
+    {
+        if (file_) {
+            pixelStatus_ = decodeFile();
+            file_.reset();
+        }
+        return pixelStatus_;
+    }
+
     ARGB pixel(UINT x, UINT y) const
     {
         const BYTE* p = scan0_ + y * stride_ + size_t(x) * 4;
@@ -61,11 +85,27 @@ public:
     }
 
 private:
+    Status decodeFile()
+    {
+        imaging::DecodedImage decoded;
+        Status status = imaging::decodePicture(file_.get(), imaging::DecodeDepth::Pixels, decoded);
+        if (status != Ok)
+            return status;
+        // The file was measured when it was opened; it has been changed since.
+        if (decoded.width != width_ || decoded.height != height_)
+            return GenericError;
+        ownPixels_ = std::move(decoded.pixels);
+        scan0_ = ownPixels_.data();
+        return Ok;
+    }
+
     UINT width_;
     UINT height_;
     size_t stride_;
     std::vector<BYTE> ownPixels_;
-    BYTE* scan0_;
+    BYTE* scan0_ = nullptr;
+    FileHandle file_;
+    Status pixelStatus_ = Ok;
 };
 
 class GpGraphics {
@@ -122,11 +162,6 @@ Status destroy(Object* object)
 
 // ---- Loading --------------------------------------------------------------------
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<FILE, FileCloser>;
-
 Status statusOfOpenError(int error)
 {
     switch (error) {
@@ -140,14 +175,19 @@ Status statusOfOpenError(int error)
     }
 }
 
-// Only regular files: opening never waits on a FIFO, and a directory or device is
-// not a picture.
+// Only regular files. The kind is checked before opening, so that a FIFO or a
+// device is never opened, and again on the open file, in case another file took
+// the name in between; opening does not block either way.
 Status openPicture(const std::string& path, FileHandle& file)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return statusOfOpenError(errno);
+    if (!S_ISREG(info.st_mode))
+        return FileNotFound;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return statusOfOpenError(errno);
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return FileNotFound;
@@ -160,16 +200,17 @@ Status openPicture(const std::string& path, FileHandle& file)
     return Ok;
 }
 
+// Reads the header alone; the raster decodes the rest when it is asked to.
 Status loadPicture(const WCHAR* filename, std::unique_ptr<GpImage>& image)
 {
     FileHandle file;
     Status status = openPicture(wideToUtf8(filename), file);
     if (status != Ok)
         return status;
-    imaging::DecodedImage decoded;
-    status = imaging::decodePicture(file.get(), decoded);
+    imaging::DecodedImage header;
+    status = imaging::decodePicture(file.get(), imaging::DecodeDepth::Header, header);
     if (status == Ok)
-        image = std::make_unique<GpImage>(std::move(decoded));
+        image = std::make_unique<GpImage>(std::move(file), header);
     return status;
 }
 
@@ -339,8 +380,10 @@ Status GdipGetImageThumbnail(GpImage* image, UINT thumbWidth, UINT thumbHeight, 
     if (!imaging::sizeAllowed(thumbWidth, thumbHeight))
         return OutOfMemory;
     return guarded([&] {
-        *thumbImage = scaledCopy(*image, thumbWidth, thumbHeight).release();
-        return Ok;
+        Status status = image->havePixels();
+        if (status == Ok)
+            *thumbImage = scaledCopy(*image, thumbWidth, thumbHeight).release();
+        return status;
     });
 }
 
@@ -348,8 +391,12 @@ Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color)
 {
     if (!bitmap || !color || !bitmap->contains(x, y))
         return InvalidParameter;
-    *color = bitmap->pixel(UINT(x), UINT(y));
-    return Ok;
+    return guarded([&] {
+        Status status = bitmap->havePixels();
+        if (status == Ok)
+            *color = bitmap->pixel(UINT(x), UINT(y));
+        return status;
+    });
 }
 
 Status GdipDisposeImage(GpImage* image)
@@ -371,8 +418,14 @@ Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y)
 {
     if (!graphics || !image)
         return InvalidParameter;
-    drawOnto(graphics->target(), *image, x, y);
-    return Ok;
+    return guarded([&] {
+        Status status = image->havePixels();
+        if (status == Ok)
+            status = graphics->target().havePixels();
+        if (status == Ok)
+            drawOnto(graphics->target(), *image, x, y);
+        return status;
+    });
 }
 
 Status GdipDeleteGraphics(GpGraphics* graphics)
@@ -404,6 +457,30 @@ UINT Bitmap::GetHeight() const
 Status Bitmap::GetLastStatus()
 {
     return std::exchange(lastResult_, Ok);
+}
+
+Status GetPngFileSize(const WCHAR* filename, UINT* width, UINT* height)
+{
+    if (!filename || !width || !height)
+        return InvalidParameter;
+    FileHandle file;
+    Status status = openPicture(wideToUtf8(filename), file);
+    if (status != Ok)
+        return status;
+    // The signature, then the header chunk's length and type, then its first
+    // two fields: width and height, big-endian.
+    static const BYTE kSignature[12] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    BYTE head[24];
+    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+        return GenericError;
+    if (std::memcmp(head, kSignature, sizeof kSignature) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return UnknownImageFormat;
+    auto bigEndian = [&](int at) {
+        return UINT(head[at]) << 24 | UINT(head[at + 1]) << 16 | UINT(head[at + 2]) << 8 | UINT(head[at + 3]);
+    };
+    *width = bigEndian(16);
+    *height = bigEndian(20);
+    return Ok;
 }
 
 } // namespace Gdiplus

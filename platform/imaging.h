@@ -72,9 +72,15 @@ class GpGraphics;
 
 using GetThumbnailImageAbort = BOOL (*)(void* callbackData);
 
-// Loads a PNG or JPEG file; the wide path is converted to UTF-8 for the file
-// system. The whole picture is decoded and checked here: a truncated or corrupt
-// file fails (GenericError) and leaves *bitmap null.
+// Opens a PNG or JPEG file and reads its header; the wide path is converted to
+// UTF-8 for the file system. Only a regular file is opened, without waiting on
+// it. The size is known at once, the pixels are decoded from the file (held
+// open until then) when a call first needs them: a thumbnail, a pixel read,
+// drawing the bitmap or drawing onto it. A file whose header is not whole and
+// sound, or that is no picture, fails here and leaves *bitmap null; a picture
+// beyond the size limit fails here with OutOfMemory. A file truncated or
+// corrupt after its header fails every call that needs its pixels, with
+// GenericError, and leaves the call's outputs as they were.
 Status GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
 
 // A bitmap over the caller's buffer (PixelFormat32bppARGB only; stride in bytes,
@@ -111,11 +117,18 @@ Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y);
 
 Status GdipDeleteGraphics(GpGraphics* graphics);
 
+// Not a call of the original: the width and height a PNG file's header
+// declares, read without decoding the picture, so that a caller can refuse a
+// size before any pixel memory is taken. UnknownImageFormat for a file that does
+// not begin as a PNG, GenericError for one shorter than its header.
+Status GetPngFileSize(const WCHAR* filename, UINT* width, UINT* height);
+
 // ---- Class form -----------------------------------------------------------------
 
-// A bitmap loaded from a file. Embedded colour management is never applied, so
-// the flag changes nothing. A failed load leaves width and height 0 and its
-// status for GetLastStatus.
+// A bitmap loaded from a file, as GdipCreateBitmapFromFile loads it: its size
+// comes from the file's header, without decoding the pixels. Embedded colour
+// management is never applied, so the flag changes nothing. A failed load
+// leaves width and height 0 and its status for GetLastStatus.
 class Bitmap final {
 public:
     explicit Bitmap(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);

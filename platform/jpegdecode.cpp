@@ -78,7 +78,7 @@ void readRows(j_decompress_ptr cinfo, DecodedImage& image)
     }
 }
 
-Gdiplus::Status readJpeg(JpegDecode& decode, FILE* file, DecodedImage& image)
+Gdiplus::Status readJpeg(JpegDecode& decode, FILE* file, DecodeDepth depth, DecodedImage& image)
 {
     j_decompress_ptr cinfo = &decode.cinfo;
     if (setjmp(decode.errors.jump))
@@ -94,6 +94,9 @@ Gdiplus::Status readJpeg(JpegDecode& decode, FILE* file, DecodedImage& image)
         return Gdiplus::OutOfMemory;
     if (!convertibleToBgra(cinfo->jpeg_color_space))
         return Gdiplus::UnknownImageFormat;
+    // Starting the decompression of a progressive file takes in every scan.
+    if (depth == DecodeDepth::Header)
+        return Gdiplus::Ok;
     cinfo->out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(cinfo);
     if (cinfo->output_width != image.width || cinfo->output_height != image.height ||
@@ -106,10 +109,10 @@ Gdiplus::Status readJpeg(JpegDecode& decode, FILE* file, DecodedImage& image)
 
 } // namespace
 
-Gdiplus::Status decodeJpeg(FILE* file, DecodedImage& image)
+Gdiplus::Status decodeJpeg(FILE* file, DecodeDepth depth, DecodedImage& image)
 {
     JpegDecode decode;
-    return readJpeg(decode, file, image);
+    return readJpeg(decode, file, depth, image);
 }
 
 } // namespace imaging

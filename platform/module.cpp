@@ -56,3 +56,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
     std::memcpy(fileName, path.c_str(), path.size() + 1);
     return static_cast<DWORD>(path.size());
 }
+
+ModulePathParts splitModulePath(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string file = path.substr(nameStart);
+    return {path.substr(0, nameStart), file.substr(0, file.find_last_of('.'))};
+}

@@ -29,3 +29,12 @@ std::string moduleFileName(HMODULE module);
 // that does not fit is cut to size - 1 characters and size is returned; 0 when
 // the module is unknown.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+
+// The parts of a module's path the engine names things after.
+struct ModulePathParts {
+    // With its trailing '/'; empty for a bare file name.
+    std::string folder;
+    // The file name without its extension.
+    std::string name;
+};
+ModulePathParts splitModulePath(const std::string& path);

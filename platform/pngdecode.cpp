@@ -64,7 +64,7 @@ void pointRowsAt(PngDecode& decode, DecodedImage& image)
         decode.rows[y] = image.pixels.data() + y * stride;
 }
 
-Gdiplus::Status readPng(PngDecode& decode, FILE* file, DecodedImage& image)
+Gdiplus::Status readPng(PngDecode& decode, FILE* file, DecodeDepth depth, DecodedImage& image)
 {
     if (setjmp(png_jmpbuf(decode.png)))
         return Gdiplus::GenericError;
@@ -83,6 +83,8 @@ Gdiplus::Status readPng(PngDecode& decode, FILE* file, DecodedImage& image)
     requestBgra(decode.png, decode.info);
     if (png_get_rowbytes(decode.png, decode.info) != size_t(image.width) * 4)
         return Gdiplus::GenericError;
+    if (depth == DecodeDepth::Header)
+        return Gdiplus::Ok;
     pointRowsAt(decode, image);
     png_read_image(decode.png, decode.rows.data());
     // Reading on to the end chunk makes a file cut short after its pixel data fail too.
@@ -92,12 +94,12 @@ Gdiplus::Status readPng(PngDecode& decode, FILE* file, DecodedImage& image)
 
 } // namespace
 
-Gdiplus::Status decodePng(FILE* file, DecodedImage& image)
+Gdiplus::Status decodePng(FILE* file, DecodeDepth depth, DecodedImage& image)
 {
     PngDecode decode;
     if (!decode.info)
         return Gdiplus::OutOfMemory;
-    return readPng(decode, file, image);
+    return readPng(decode, file, depth, image);
 }
 
 } // namespace imaging

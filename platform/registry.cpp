@@ -2,6 +2,7 @@
 
 #include "platform/registrystore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -13,12 +14,29 @@ namespace {
 using KeyPath = std::vector<std::string>;
 
 // What a handle names: a key by its path from the hive root. A handle whose
-// key was deleted answers ERROR_KEY_DELETED.
+// key this process deleted answers ERROR_KEY_DELETED from then on, even when
+// the key is made again. A key that another process removed, as a
+// registration's rewrite of a class key does while another registration fills
+// it, is made again by the next change through the handle, under the store's
+// lock; reads answer ERROR_KEY_DELETED until then.
 struct OpenKey {
     Hive hive;
     KeyPath path;
     REGSAM access;
+    bool deleted = false;
 };
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    RegistryNameLess less;
+    return !less(a, b) && !less(b, a);
+}
+
+// `path` is `top` or lies below it.
+bool isWithin(const KeyPath& path, const KeyPath& top)
+{
+    return path.size() >= top.size() && std::equal(top.begin(), top.end(), path.begin(), sameName);
+}
 
 bool predefinedHive(HKEY key, Hive& hive)
 {
@@ -57,6 +75,15 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return keys_.erase(handle) > 0;
     }
+    // Marks the handles of the deleted keys: `top` with everything below it,
+    // or only what is below it.
+    void markDeleted(Hive hive, const KeyPath& top, bool withTop)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto& [handle, key] : keys_)
+            if (key->hive == hive && isWithin(key->path, top) && (withTop || key->path.size() > top.size()))
+                key->deleted = true;
+    }
 
 private:
     std::mutex lock_;
@@ -77,6 +104,8 @@ LONG lookUp(HKEY handle, REGSAM needed, OpenKey& key)
         key.access = KEY_ALL_ACCESS;
     } else if (!handles().find(handle, key)) {
         return ERROR_INVALID_HANDLE;
+    } else if (key.deleted) {
+        return ERROR_KEY_DELETED;
     }
     return (key.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
@@ -153,12 +182,21 @@ LONG loadKey(HKEY handle, REGSAM needed, HiveImage& root, const RegistryKeyNode*
     return status == ERROR_SUCCESS ? loadKey(handleKey, root, key) : status;
 }
 
-// Edits the handle's key under the store's lock.
+// The key at the path, made with every missing key on the way.
+RegistryKeyNode& makeKey(RegistryKeyNode& root, const KeyPath& path)
+{
+    RegistryKeyNode* key = &root;
+    for (const std::string& name : path)
+        key = &key->subkeys[name];
+    return *key;
+}
+
+// Edits the handle's key under the store's lock. A key that another process
+// removed is made again first; it is stored only with a successful edit.
 LONG editKey(const OpenKey& handleKey, const std::function<LONG(RegistryKeyNode& key, bool& changed)>& edit)
 {
     return updateHive(handleKey.hive, [&](RegistryKeyNode& root, bool& changed) {
-        RegistryKeyNode* key = findKey(root, handleKey.path);
-        return key ? edit(*key, changed) : ERROR_KEY_DELETED;
+        return edit(makeKey(root, handleKey.path), changed);
     });
 }
 
@@ -168,14 +206,13 @@ std::string valueNameOf(LPCSTR valueName)
 }
 
 // Removes the key at `full` from the hive of `base`; a key with sub-keys only
-// when `withSubKeys`.
+// when `withSubKeys`. What lay below a key that another process removed is
+// gone with it.
 LONG removeKey(const OpenKey& base, const KeyPath& full, bool withSubKeys)
 {
     if (full.empty())
         return ERROR_ACCESS_DENIED;
-    return updateHive(base.hive, [&](RegistryKeyNode& root, bool& changed) {
-        if (!findKey(root, base.path))
-            return ERROR_KEY_DELETED;
+    LONG status = updateHive(base.hive, [&](RegistryKeyNode& root, bool& changed) {
         RegistryKeyNode* parent = findKey(root, full, full.size() - 1);
         if (!parent)
             return ERROR_FILE_NOT_FOUND;
@@ -188,6 +225,9 @@ LONG removeKey(const OpenKey& base, const KeyPath& full, bool withSubKeys)
         changed = true;
         return ERROR_SUCCESS;
     });
+    if (status == ERROR_SUCCESS)
+        handles().markDeleted(base.hive, full, true);
+    return status;
 }
 
 } // namespace
@@ -322,11 +362,14 @@ LONG RegDeleteTreeA(HKEY key, LPCSTR subKey)
         return status;
     if (full.size() > base.path.size())
         return removeKey(base, full, true);
-    return editKey(base, [](RegistryKeyNode& node, bool& changed) {
+    status = editKey(base, [](RegistryKeyNode& node, bool& changed) {
         changed = !node.values.empty() || !node.subkeys.empty();
         node = RegistryKeyNode();
         return ERROR_SUCCESS;
     });
+    if (status == ERROR_SUCCESS)
+        handles().markDeleted(base.hive, base.path, false);
+    return status;
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameLength, DWORD* reserved, LPSTR keyClass,

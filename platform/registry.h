@@ -37,7 +37,9 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 constexpr LONG ERROR_BAD_PATHNAME = 161;
 // A hive file that is truncated or corrupt; the file is left as it is.
 constexpr LONG ERROR_BADDB = 1009;
-// The key a handle names was deleted after the handle was opened.
+// The key a handle names was deleted after the handle was opened: by this
+// process, or by another one and not yet made again through the handle (see
+// docs/registry.md).
 constexpr LONG ERROR_KEY_DELETED = 1018;
 
 // Longest key name (one path component) and the deepest key path.

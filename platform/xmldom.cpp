@@ -7,6 +7,7 @@
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -227,9 +228,35 @@ bool readLimitedFile(const std::string& path, std::string& bytes)
     }
 }
 
+// A document that is not well-formed never loads, so its first fatal error ends
+// the parse: left to go on, libxml2 reports and copies an error for every later
+// fault, and some faults repeated (a comment full of "--") cost time quadratic
+// in the file's size. Errors that leave a document well-formed go on.
+//
+// An entity's content is parsed by a parser of its own, which hands its error
+// to the document's parser; stopping records itself as the error, so the real
+// one is put back for the document's parser to act on (an entity loop among
+// them).
+void stopAtFatalError(void* parserContext, xmlErrorPtr error)
+{
+    if (!error || error->level != XML_ERR_FATAL)
+        return;
+    xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(parserContext);
+    xmlStopParser(parser);
+    parser->errNo = error->code;
+}
+
+using ParserContext = std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)>;
+
 XmlTree parseText(const std::string& bytes)
 {
-    XmlTree tree(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions),
+    ParserContext parser(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    if (!parser)
+        return nullptr;
+    // The handler is given the parser's user data, which is the parser itself.
+    parser->sax->serror = stopAtFatalError;
+    XmlTree tree(xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                   kParseOptions),
                  xmlFreeDoc);
     if (!tree || !xmlDocGetRootElement(tree.get()) ||
         ExpandedSize().below(asNode(tree.get())) > kMaxXmlDocumentBytes)

@@ -2,7 +2,8 @@
 # The main job on a fresh machine: installs what is missing, builds the test
 # host and the eleven plug-ins, registers them in a registry under the build
 # folder and makes the demo project (examples/demo/project.json) with every
-# registered style, or with the one named; prints each summary and where the
+# registered style, or with the one named, then renders each style's title and
+# credits from its own style folder; prints each summary and where the
 # timelines, drawings and JSON summaries are.
 #   scripts/demo.sh            every style
 #   scripts/demo.sh Fennick    one style: its class name, module name or style id
@@ -32,7 +33,16 @@ for style in "${styles[@]}"; do
   echo
   "$kxhost" make --registry "$registry" --style "$style" --project examples/demo/project.json \
     --out "$out/$style.xtl" --svg "$out/$style.svg" --summary-json "$out/$style.json" || status=1
+  for sequence in title credits; do
+    echo
+    option=()
+    [ "$sequence" = credits ] && option=(--credits)
+    "$kxhost" title --registry "$registry" --style "$style" "${option[@]}" \
+      --out "$out/$style-$sequence.xtl" --svg "$out/$style-$sequence.svg" \
+      --summary-json "$out/$style-$sequence.json" || status=1
+  done
 done
 echo
-echo "Timelines (.xtl), drawings (.svg) and JSON summaries are in $(pwd)/$out"
+echo "Timelines (.xtl), drawings (.svg) and JSON summaries are in $(pwd)/$out:"
+echo "<style>.* for the productions, <style>-title.* and <style>-credits.* for the titles and credits"
 exit $status

@@ -74,14 +74,19 @@ CComPtr<IKXMediaSource> sourceAt(ISourceList* sources, int index)
     return source;
 }
 
-// The stored pixel size of the source's picture file; 0 x 0 when it cannot be read.
-std::pair<int, int> pictureSize(IKXMediaSource* source)
+// The stored pixel size of the source's picture file; 0 x 0 when it cannot be
+// read. A file already in `known` is not read again.
+std::pair<int, int> pictureSize(IKXMediaSource* source, std::map<std::u16string, std::pair<int, int>>& known)
 {
     CComBSTR path;
     if (FAILED(source->GetName(&path, nullptr)) || path.Length() == 0)
         return {0, 0};
-    Gdiplus::Bitmap bitmap(path.m_str, FALSE);
-    return {static_cast<int>(bitmap.GetWidth()), static_cast<int>(bitmap.GetHeight())};
+    auto [entry, added] = known.try_emplace(std::u16string(path.m_str, path.Length()));
+    if (added) {
+        Gdiplus::Bitmap bitmap(path.m_str, FALSE);
+        entry->second = {static_cast<int>(bitmap.GetWidth()), static_cast<int>(bitmap.GetHeight())};
+    }
+    return entry->second;
 }
 
 // Turned by 90 or 270 degrees, counting a turn from 45 degrees on.
@@ -385,22 +390,24 @@ void ImageComp::probePictures(ISourceList* sources)
     rotations.assign(media, 0.0);
     pictureWidths.assign(media, -1);
     pictureHeights.assign(media, -1);
+    // Media that show one file read it once.
+    StoredSizes storedSizes;
     for (size_t i = 0; i < media; ++i) {
         CComPtr<IKXMediaSource> source = sourceAt(sources, static_cast<int>(i));
         _KX_SOURCE_TYPE type = KX_SOURCE_TYPE_UNKNOWN;
         if (source && SUCCEEDED(source->GetType(&type)) && type == KX_SOURCE_TYPE_IMAGE)
-            probePicture(source, i);
+            probePicture(source, i, storedSizes);
     }
 }
 
 // The size as shown: a picture turned by 90 or 270 degrees is measured turned.
-void ImageComp::probePicture(IKXMediaSource* source, size_t i)
+void ImageComp::probePicture(IKXMediaSource* source, size_t i, StoredSizes& storedSizes)
 {
     CComQIPtr<IMediaSourceEx> extended(source);
     double degrees = 0.0;
     if (extended && SUCCEEDED(extended->getRotation(&degrees)) && std::isfinite(degrees))
         rotations[i] = degrees;
-    auto [width, height] = pictureSize(source);
+    auto [width, height] = pictureSize(source, storedSizes);
     bool portrait = height > width;
     if (isQuarterTurn(rotations[i])) {
         portrait = !portrait;

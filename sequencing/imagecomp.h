@@ -10,6 +10,8 @@
 #include "sequencing/compositors.h"
 
 #include <array>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,8 +80,11 @@ protected:
     std::vector<double> rotations;
 
 private:
+    // Stored pixel sizes by picture file, for one compose call.
+    using StoredSizes = std::map<std::u16string, std::pair<int, int>>;
+
     void probePictures(ISourceList* sources);
-    void probePicture(IKXMediaSource* source, size_t i);
+    void probePicture(IKXMediaSource* source, size_t i, StoredSizes& storedSizes);
     boost::shared_ptr<MPEffectParam> slotEffect(ISourceList* sources, VideoDataRef& videoData,
                                                 const std::vector<TimeSlot>& cutSegments, size_t h,
                                                 const TimeSlot& selection) const;

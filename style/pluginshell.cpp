@@ -63,7 +63,8 @@ ObjectMapEntry registeredClass(const DeliverableIdentity& identity, const std::s
 // The style class's key is named in lower case, the text class's in upper
 // case, as the host has always found them. Both classes name the type library:
 // a class key whose TypeLib is empty braces names no library at all.
-ServerModule deliverableServer(HMODULE module, const DeliverableIdentity& identity, ClassCreator createStyle)
+ServerModule deliverableServer(HMODULE module, const DeliverableIdentity& identity, ClassCreator createStyle,
+                               ClassCreator createText)
 {
     const std::string styleName = identity.styleClassName;
     return ServerModule(
@@ -71,7 +72,7 @@ ServerModule deliverableServer(HMODULE module, const DeliverableIdentity& identi
         {registeredClass(identity, styleName, lowerCase(guidToText(identity.styleClass)), identity.styleClass,
                          CATID_VelvraStyles, std::move(createStyle)),
          registeredClass(identity, styleName + "Text", guidToText(identity.textClass), identity.textClass,
-                         CATID_VelvraTexts, ClassCreator())},
+                         CATID_VelvraTexts, std::move(createText))},
         {identity.typeLibrary, 1, 0, 0x409, std::string(identity.moduleName) + " 1.0 Type Library"},
         {{identity.styleClass, CATID_VelvraStyles, u"Velvra Styles"}});
 }

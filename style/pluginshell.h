@@ -19,7 +19,9 @@ struct DeliverableIdentity {
 };
 
 // The deliverable's server: the style class, made by createStyle; the text
-// class, registered but not made by this build yet (its class object is
-// CLASS_E_CLASSNOTAVAILABLE); the type library 1.0, language 0x409; and the
-// style category, registered first whatever that gives.
-ServerModule deliverableServer(HMODULE module, const DeliverableIdentity& identity, ClassCreator createStyle);
+// class, made by createText (an empty creator registers the class without
+// making it: its class object is CLASS_E_CLASSNOTAVAILABLE); the type library
+// 1.0, language 0x409; and the style category, registered first whatever that
+// gives.
+ServerModule deliverableServer(HMODULE module, const DeliverableIdentity& identity, ClassCreator createStyle,
+                               ClassCreator createText);

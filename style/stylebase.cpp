@@ -18,11 +18,13 @@ constexpr ULONG kSinkCookie = 1;
 
 StyleBase::ModulePath StyleBase::modulePath()
 {
-    const std::string path = moduleFileName(currentModule());
-    const size_t slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::string file = path.substr(nameStart);
-    return {path.substr(0, nameStart), file.substr(0, file.find_last_of('.'))};
+    const ModulePathParts parts = splitModulePath(moduleFileName(currentModule()));
+    return {parts.folder, parts.name};
+}
+
+std::string textObjectName(const std::string& moduleName)
+{
+    return moduleName.empty() ? "" : "T" + moduleName.substr(1) + "Text";
 }
 
 StyleBase::StyleBase()
@@ -31,9 +33,7 @@ StyleBase::StyleBase()
     const StringUtil strings;
     styleFolder = strings.toWide(module.folder + module.name + "/");
     internalName = strings.toWide(module.name);
-    // S52606_Orrisdale gives T52606_OrrisdaleText.
-    const std::string textName = module.name.empty() ? "" : "T" + module.name.substr(1);
-    titleTextName = strings.toWide(textName + "Text");
+    titleTextName = strings.toWide(textObjectName(module.name));
     creditsTextName = titleTextName;
 }
 

@@ -137,3 +137,8 @@ private:
     // Gives the sink held before, whose reference the caller takes over.
     IKXStyleEvent* exchangeSink(IKXStyleEvent* sink);
 };
+
+// The name of a module's text object, for title and credits alike: the module
+// name with its first letter replaced by 'T', then "Text" (S52606_Orrisdale gives
+// T52606_OrrisdaleText).
+std::string textObjectName(const std::string& moduleName);

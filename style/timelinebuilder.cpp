@@ -44,7 +44,7 @@ bool soundEffectsOn()
 {
     SettingsKey key;
     key.open();
-    const bool disabled = key.isFlagSet("SoundEffectsDisable");
+    const bool disabled = key.isFlagSet(kSoundEffectsDisable);
     key.close();
     return !disabled;
 }

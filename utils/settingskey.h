@@ -3,6 +3,9 @@
 
 #include "platform/registry.h"
 
+// Exactly 1 switches the sound effects and the title and credits audio clip off.
+inline constexpr char kSoundEffectsDisable[] = "SoundEffectsDisable";
+
 // HKEY_LOCAL_MACHINE\SOFTWARE\Velvra Technologies\030625\STY040419
 class SettingsKey {
 public:

@@ -4,6 +4,7 @@
 #include "host/hresults.h"
 #include "host/kxhost/arguments.h"
 #include "host/kxhost/makecommand.h"
+#include "host/kxhost/titlecommand.h"
 #include "host/pluginlibrary.h"
 #include "host/projectgenerator.h"
 #include "host/projectreader.h"
@@ -187,6 +188,15 @@ const Command kCommands[] = {
      "--preview writes a preview; --length, --seed, --shuffle and --flags replace the\n"
      "project's preferences",
      make},
+    {"title",
+     "--style NAME|ID --out FILE.xtl [--credits] [--text TEXT] [--font LOGFONT]\n"
+     "[--color 0xRRGGBB] [--background-color 0xAARRGGBB | --image FILE | --video FILE]\n"
+     "[--locale ID] [--preview] [--frame-rate F] [--registry DIR]\n"
+     "[--svg FILE] [--summary-json FILE]",
+     "render the style's title (or, with --credits, its credits) and write its timeline;\n"
+     "--text, --font, --color and one of --background-color, --image and --video give the\n"
+     "host's own settings; --summary-json and --svg write the summary and a drawing",
+     title},
 };
 
 const char kUsageFooter[] = "The registry is the folder KX_REGISTRY names unless --registry names one.\n"

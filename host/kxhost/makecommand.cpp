@@ -118,7 +118,8 @@ void applyPreferences(const PreferenceOptions& options, Preferences& preferences
         preferences.seed = *options.seed;
 }
 
-// Media paths in the timeline do not depend on the folder kxhost ran in.
+} // namespace
+
 std::string absolutePath(const std::string& path)
 {
     std::error_code error;
@@ -126,7 +127,6 @@ std::string absolutePath(const std::string& path)
     return error ? path : absolute.lexically_normal().string();
 }
 
-// The timeline's file, whole or not at all.
 HRESULT saveTimeline(IAMTimeline* timeline, const std::string& path)
 {
     std::string xml;
@@ -138,6 +138,8 @@ HRESULT saveTimeline(IAMTimeline* timeline, const std::string& path)
     return timelineFileError(file.error());
 }
 
+namespace {
+
 // What the timeline holds, read while the style still lives.
 void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport& report, ProductionOutline& outline)
 {
@@ -145,6 +147,22 @@ void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport&
     report.timelineFile = request.out;
     report.saved = saveTimeline(timeline, request.out);
     inspectProduction(timeline, report, outline);
+}
+
+} // namespace
+
+bool timelineSound(const std::string& file, HRESULT saved, const std::vector<std::string>& structureProblems)
+{
+    bool sound = true;
+    if (FAILED(saved)) {
+        std::cerr << "kxhost: cannot write " << file << ": " << describeHresult(saved) << '\n';
+        sound = false;
+    }
+    for (const std::string& problem : structureProblems) {
+        std::cerr << "kxhost: timeline structure: " << problem << '\n';
+        sound = false;
+    }
+    return sound;
 }
 
 bool writeFile(const std::string& path, const std::string& text)
@@ -155,6 +173,8 @@ bool writeFile(const std::string& path, const std::string& text)
     std::cerr << "kxhost: cannot write " << problem << '\n';
     return false;
 }
+
+namespace {
 
 std::string drawingTitle(const MakeReport& report, const Project& project)
 {
@@ -171,14 +191,8 @@ bool reportProblems(const MakeReport& report)
         std::cerr << "kxhost: " << made.failure->name << " failed: " << describeHresult(made.failure->result) << '\n';
         sound = false;
     }
-    if (report.written && FAILED(report.saved)) {
-        std::cerr << "kxhost: cannot write " << report.timelineFile << ": " << describeHresult(report.saved) << '\n';
+    if (report.written && !timelineSound(report.timelineFile, report.saved, report.structureProblems))
         sound = false;
-    }
-    for (const std::string& problem : report.structureProblems) {
-        std::cerr << "kxhost: timeline structure: " << problem << '\n';
-        sound = false;
-    }
     for (const std::string& open : made.accounting) {
         std::cerr << "kxhost: host accounting: " << open << '\n';
         sound = false;

@@ -68,6 +68,13 @@ std::string nestedStacks(int depth, const std::string& innermost)
     return properties(repeat("<stack><Neon/>", depth) + innermost + repeat("</stack>", depth));
 }
 
+// A description of kMaxXmlDocumentBytes whose comment is "--" over and over.
+std::string commentFullOfDashes()
+{
+    const size_t frame = properties("<Neon/><!---->").size();
+    return properties("<Neon/><!--" + repeat("--", (kMaxXmlDocumentBytes - frame) / 2) + "-->");
+}
+
 std::string binary()
 {
     std::string bytes;
@@ -106,6 +113,7 @@ TEST_F(HostileSpecs, LoadOrFailCleanlyInEitherForm)
         {"not UTF-8 as it declares", kHeader + "<properties><Ne\xFF\xFEon/></properties>", "unreadable"},
         {"larger than a description may be", properties("<Neon/><!--" + std::string(kMaxXmlDocumentBytes, '-') + "-->"),
          "unreadable"},
+        {"a comment full of -- up to the size limit", commentFullOfDashes(), "unreadable"},
         {"twenty thousand effects inside stacks nested 250 deep", nestedStacks(250, repeat("<Grey/>", 20000)),
          "effects=20250 properties=20000 sounds=0"},
         {"two thousand parameters",

@@ -5,11 +5,10 @@
 #include "effectspecs/xmldocument.h"
 #include "platform/widestring.h"
 #include "tests/host/kxhostrun.h"
+#include "tests/host/summaryjson.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,36 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kDemo = KX_EXAMPLES_DIR "/demo/project.json";
-
-using Json = rapidjson::Value;
-
-rapidjson::Document parsed(const std::string& text)
-{
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    EXPECT_FALSE(document.HasParseError()) << text;
-    return document;
-}
-
-// A member, or null (with a failure) when the object lacks it.
-const Json& at(const Json& object, const char* name)
-{
-    static const Json none;
-    if (object.IsObject() && object.HasMember(name))
-        return object[name];
-    ADD_FAILURE() << "no member " << name;
-    return none;
-}
-
-std::string text(const Json& value)
-{
-    return value.IsString() ? std::string(value.GetString(), value.GetStringLength()) : "(not a text)";
-}
-
-int number(const Json& value)
-{
-    return value.IsNumber() ? static_cast<int>(value.GetDouble()) : -1;
-}
 
 // A registry with Fennick and Orrisdale, and a folder for what make writes.
 class KxhostMake : public ::testing::Test {
@@ -109,7 +78,7 @@ TEST_F(KxhostMake, MakesTheDemoAndSaysWhatTheProductionHolds)
                               "effect 1: Grayscale", "music sections", ">Chorus<", ">5:00<"})
         EXPECT_THAT(svg, HasSubstr(shown));
 
-    const rapidjson::Document json = parsed(slurp(path("made.json")));
+    const rapidjson::Document json = parsedJson(slurp(path("made.json")));
     EXPECT_EQ("ok", text(at(json, "result")));
     EXPECT_TRUE(at(json, "failure").IsNull());
     std::vector<std::string> calls;
@@ -198,7 +167,7 @@ TEST_F(KxhostMake, AFailingCallIsNamedWithItsHresultAndWhatItMeans)
     EXPECT_FALSE(fs::exists(path("made.xtl")));
     EXPECT_FALSE(fs::exists(path("made.svg")));
 
-    const rapidjson::Document json = parsed(slurp(path("made.json")));
+    const rapidjson::Document json = parsedJson(slurp(path("made.json")));
     EXPECT_EQ("failed", text(at(json, "result")));
     const Json& failure = at(json, "failure");
     EXPECT_EQ("IKXStyle::ConstructVelvra", text(at(failure, "call")));

@@ -276,13 +276,13 @@ TEST_F(Host, FactoryMakesQuerySlicesAndEmptySeries)
     ISlice* query = factory->newSlice();
     EXPECT_EQ(-1.0, query->startTime());
     query->setTimeRange(2, 3);
-    query->setQueryParam2(7);
+    query->setQueryParam2(0.75f);
     query->setQueryParam3(0.25f);
     EXPECT_EQ(3.0, query->endTime());
     ASSERT_EQ(3, query->featureCount());
     float features[3] = {};
     query->getFeatures(features);
-    EXPECT_THAT(features, ElementsAre(-1.0f, 7.0f, 0.25f));
+    EXPECT_THAT(features, ElementsAre(-1.0f, 0.75f, 0.25f));
     ITimedData* series = factory->newTimedData();
     EXPECT_EQ(0, series->sampleCount());
     IVideoData* video = factory->newVideoData();

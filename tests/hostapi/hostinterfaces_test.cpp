@@ -2,6 +2,7 @@
 // table of virtual functions: these positions are the binary contract.
 #include "hostapi/hostinterfaces.h"
 #include "hostapi/styleinterfaces.h"
+#include "hostapi/textinterfaces.h"
 #include "platform/guid.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,28 @@ TEST(HostInterfaces, TypeLibraryInterfacesFollowTheirMethodOrder)
         {"IKXStyle::GetShuffle", slotOf(&IKXStyle::GetShuffle), 18},
         {"IKXStyle::CancelConstruction", slotOf(&IKXStyle::CancelConstruction), 21},
         {"IKXMakeStat::GetMakeStat", slotOf(&IKXMakeStat::GetMakeStat), 3},
+
+        {"IKXText::SetTextDurations", slotOf(&IKXText::SetTextDurations), 3},
+        {"IKXText::GetInfo", slotOf(&IKXText::GetInfo), 4},
+        {"IKXText::SetString", slotOf(&IKXText::SetString), 5},
+        {"IKXText::GetString", slotOf(&IKXText::GetString), 6},
+        {"IKXText::SetFont", slotOf(&IKXText::SetFont), 7},
+        {"IKXText::GetFont", slotOf(&IKXText::GetFont), 8},
+        {"IKXText::SetColor", slotOf(&IKXText::SetColor), 9},
+        {"IKXText::GetColor", slotOf(&IKXText::GetColor), 10},
+        {"IKXText::SetBkColor", slotOf(&IKXText::SetBkColor), 11},
+        {"IKXText::GetBkColor", slotOf(&IKXText::GetBkColor), 12},
+        {"IKXText::SetImage", slotOf(&IKXText::SetImage), 13},
+        {"IKXText::SetVideo", slotOf(&IKXText::SetVideo), 14},
+        {"IKXText::SetParamType", slotOf(&IKXText::SetParamType), 15},
+        {"IKXText::GetParamType", slotOf(&IKXText::GetParamType), 16},
+        {"IKXText::GetDuration", slotOf(&IKXText::GetDuration), 17},
+        {"IKXText::ConstructText", slotOf(&IKXText::ConstructText), 18},
+        {"IKXText::SetTimelineFormat", slotOf(&IKXText::SetTimelineFormat), 19},
+        {"IKXText::RenderText", slotOf(&IKXText::RenderText), 20},
+        {"IKXText2::SetLocale", slotOf(&IKXText2::SetLocale), 21},
+        {"IKXText2::GetLocale", slotOf(&IKXText2::GetLocale), 22},
+        {"IKXText2::GetLocaleList", slotOf(&IKXText2::GetLocaleList), 23},
     });
 }
 
@@ -165,6 +188,7 @@ TEST(HostInterfaces, RecordsAndEnumerationsHaveTheTypeLibrarySizes)
     EXPECT_EQ(4u, sizeof(_KX_SOURCE_TYPE));
     EXPECT_EQ(4u, sizeof(_KX_VELVRA_MAKE_STATUS));
     EXPECT_EQ(4u, sizeof(_KX_STYLE_CAPABILITY));
+    EXPECT_EQ(36u, sizeof(_KX_TEXT_DURATION));
     EXPECT_EQ(sizeof(void*), sizeof(uintptr_t));
 }
 
@@ -181,6 +205,8 @@ TEST(HostInterfaces, IdentifiersReadAsTheirRegistryText)
         {IID_IKXStyleEvent, "{BD15D0EC-941D-4F3F-B283-EDDAE02E8983}"},
         {IID_IKXStyle, "{28122E12-6C9A-46DF-BE10-940E21A12237}"},
         {IID_IKXMakeStat, "{F19E331C-8097-4049-94D1-6F973A89DA4B}"},
+        {IID_IKXText, "{F7B7F728-B92A-4196-91B8-BE3A2FA42CA5}"},
+        {IID_IKXText2, "{45CA8DC3-5317-4A86-8555-378819B2F1E7}"},
     };
     for (const auto& [iid, text] : identifiers)
         EXPECT_EQ(text, guidToText(iid));

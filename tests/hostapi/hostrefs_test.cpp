@@ -145,9 +145,9 @@ TEST_F(HostRefs, EmptyWrappersFetchFromTheFactoryOnce)
     EXPECT_NE(nullptr, series.raw());
 
     SliceRef query;
-    query.setQueryParam1(4);
+    query.setQueryParam1(0.25f);
     query.setTimeRange(-1, -1);
-    EXPECT_THAT(query.features(), ElementsAre(4.0f, -1.0f, -1.0f));
+    EXPECT_THAT(query.features(), ElementsAre(0.25f, -1.0f, -1.0f));
     EXPECT_EQ(1, host.callCount("IKXInterfaceObjectFactory::newSlice"));
     EXPECT_EQ(4, factoryCalls(host));
 }

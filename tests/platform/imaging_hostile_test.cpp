@@ -5,6 +5,7 @@
 #include "platform/imaging.h"
 #include "platform/widestring.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,16 +97,31 @@ Bytes withJpegSize(Bytes jpeg, uint32_t width, uint32_t height)
     return jpeg;
 }
 
+struct FileCloser {
+    ~FileCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
 class HostilePictures : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(Ok, GdiplusStartup(&token_, &input_, nullptr)); }
     void TearDown() override { GdiplusShutdown(token_); }
 
-    // Loads the bytes as a file. A loaded picture has every pixel visited (through
-    // a thumbnail of its own size), so that a short buffer shows under the sanitizers.
+    // Loads the bytes as a file and decodes its pixels: the status of the first
+    // step that fails. A decoded picture has every pixel visited (through a
+    // thumbnail of its own size), so that a short buffer shows under the
+    // sanitizers; the size is that of a decoded picture, else 0 x 0.
     Status load(const Bytes& bytes, UINT& width, UINT& height)
     {
-        std::u16string path = folder_.write("probe", bytes);
+        return loadFile(folder_.write("probe", bytes), width, height);
+    }
+
+    static Status loadFile(const std::u16string& path, UINT& width, UINT& height)
+    {
         GpBitmap* bitmap = nullptr;
         Status status = GdipCreateBitmapFromFile(path.c_str(), &bitmap);
         width = height = 0;
@@ -113,20 +129,30 @@ protected:
             EXPECT_EQ(nullptr, bitmap);
             return status;
         }
-        GdipGetImageWidth(bitmap, &width);
-        GdipGetImageHeight(bitmap, &height);
-        visitEveryPixel(bitmap, width, height);
+        UINT declaredWidth = 0, declaredHeight = 0;
+        GdipGetImageWidth(bitmap, &declaredWidth);
+        GdipGetImageHeight(bitmap, &declaredHeight);
+        status = visitEveryPixel(bitmap, declaredWidth, declaredHeight);
         GdipDisposeImage(bitmap);
+        if (status == Ok) {
+            width = declaredWidth;
+            height = declaredHeight;
+        }
         return status;
     }
 
-    static void visitEveryPixel(GpBitmap* bitmap, UINT width, UINT height)
+    static Status visitEveryPixel(GpBitmap* bitmap, UINT width, UINT height)
     {
         GpImage* copy = nullptr;
-        ASSERT_EQ(Ok, GdipGetImageThumbnail(bitmap, width, height, &copy, nullptr, nullptr));
+        Status status = GdipGetImageThumbnail(bitmap, width, height, &copy, nullptr, nullptr);
+        if (status != Ok) {
+            EXPECT_EQ(nullptr, copy);
+            return status;
+        }
         ARGB corner = 0;
         EXPECT_EQ(Ok, GdipBitmapGetPixel(copy, INT(width) - 1, INT(height) - 1, &corner));
         GdipDisposeImage(copy);
+        return status;
     }
 
     ScratchFolder folder_;
@@ -136,18 +162,22 @@ private:
     ULONG_PTR token_ = 0;
 };
 
-TEST_F(HostilePictures, EveryTruncationFailsWithSizeZero)
+TEST_F(HostilePictures, EveryTruncationFailsAtItsHeaderOrAtItsPixels)
 {
+    // A file cut short after its header is measured by the header; its pixels
+    // then fail to decode.
     for (const Seed& seed : seeds()) {
         SCOPED_TRACE(seed.name);
         UINT width = 0, height = 0;
         ASSERT_EQ(Ok, load(seed.bytes, width, height));
         for (size_t length = 0; length < seed.bytes.size(); ++length) {
             std::u16string path = folder_.write("cut", Bytes(seed.bytes.begin(), seed.bytes.begin() + length));
+            UINT cutWidth = 0, cutHeight = 0;
+            EXPECT_NE(Ok, loadFile(path, cutWidth, cutHeight)) << "cut at " << length;
             Bitmap picture(path.c_str(), FALSE);
-            EXPECT_NE(Ok, picture.GetLastStatus()) << "cut at " << length;
-            EXPECT_EQ(0u, picture.GetWidth());
-            EXPECT_EQ(0u, picture.GetHeight());
+            const bool headerWhole = picture.GetLastStatus() == Ok;
+            EXPECT_EQ(headerWhole ? width : 0u, picture.GetWidth()) << "cut at " << length;
+            EXPECT_EQ(headerWhole ? height : 0u, picture.GetHeight()) << "cut at " << length;
         }
     }
 }
@@ -215,10 +245,69 @@ TEST_F(HostilePictures, DeclaredSizesBeyondTheLimitOrZeroFail)
     }
 }
 
+TEST_F(HostilePictures, TheSizeComesFromTheHeaderWithoutDecodingThePixels)
+{
+    // Headers declaring the largest picture the layer takes, 512 MiB of pixels,
+    // over a few bytes of pixel data: measured at once, with nothing decoded.
+    std::vector<Seed> all = seeds();
+    const Bytes largest[] = {withPngSize(all[0].bytes, MaxImageSide, MaxImageSide / 2),
+                             withJpegSize(all[3].bytes, MaxImageSide, MaxImageSide / 2)};
+    for (const Bytes& bytes : largest) {
+        std::u16string path = folder_.write("large", bytes);
+        Bitmap picture(path.c_str(), FALSE);
+        EXPECT_EQ(Ok, picture.GetLastStatus());
+        EXPECT_EQ(MaxImageSide, picture.GetWidth());
+        EXPECT_EQ(MaxImageSide / 2, picture.GetHeight());
+    }
+}
+
+TEST_F(HostilePictures, EveryPixelCallFailsAlikeOnPixelsThatDoNotDecode)
+{
+    // Headers declaring more pixels than the file holds.
+    std::vector<Seed> all = seeds();
+    const Bytes shortOfPixels[] = {withPngSize(all[0].bytes, 64, 48), withJpegSize(all[3].bytes, 64, 48)};
+    for (const Bytes& bytes : shortOfPixels) {
+        std::u16string path = folder_.write("short", bytes);
+        GpBitmap* bitmap = nullptr;
+        ASSERT_EQ(Ok, GdipCreateBitmapFromFile(path.c_str(), &bitmap));
+        std::vector<uint8_t> buffer(4 * 4 * 4, 0x11);
+        GpBitmap* canvas = nullptr;
+        ASSERT_EQ(Ok, GdipCreateBitmapFromScan0(4, 4, 16, PixelFormat32bppARGB, buffer.data(), &canvas));
+        GpGraphics* onCanvas = nullptr;
+        GpGraphics* onPicture = nullptr;
+        ASSERT_EQ(Ok, GdipGetImageGraphicsContext(canvas, &onCanvas));
+        ASSERT_EQ(Ok, GdipGetImageGraphicsContext(bitmap, &onPicture));
+        for (int round = 0; round < 2; ++round) {
+            GpImage* thumb = nullptr;
+            EXPECT_EQ(GenericError, GdipGetImageThumbnail(bitmap, 8, 6, &thumb, nullptr, nullptr));
+            EXPECT_EQ(nullptr, thumb);
+            ARGB color = 0x12345678;
+            EXPECT_EQ(GenericError, GdipBitmapGetPixel(bitmap, 0, 0, &color));
+            EXPECT_EQ(0x12345678u, color);
+            EXPECT_EQ(GenericError, GdipDrawImageI(onCanvas, bitmap, 0, 0));
+            EXPECT_EQ(GenericError, GdipDrawImageI(onPicture, canvas, 0, 0));
+            EXPECT_EQ(std::vector<uint8_t>(4 * 4 * 4, 0x11), buffer);
+        }
+        UINT width = 0;
+        EXPECT_EQ(Ok, GdipGetImageWidth(bitmap, &width));
+        EXPECT_EQ(64u, width);
+        GdipDeleteGraphics(onPicture);
+        GdipDeleteGraphics(onCanvas);
+        GdipDisposeImage(canvas);
+        GdipDisposeImage(bitmap);
+    }
+}
+
 TEST_F(HostilePictures, WhatIsNoPictureFileFails)
 {
     std::string fifo = folder_.path("fifo");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // A FIFO that a writer holds open lets a reader in at once; reading it
+    // would then wait for the writer.
+    std::string heldFifo = folder_.path("held.png");
+    ASSERT_EQ(0, mkfifo(heldFifo.c_str(), 0600));
+    FileCloser writer{::open(heldFifo.c_str(), O_RDWR | O_NONBLOCK)};
+    ASSERT_LE(0, writer.fd);
     folder_.write("empty.png", {});
     folder_.write("text.png", {'h', 'e', 'l', 'l', 'o'});
     folder_.write("gif.png", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
@@ -239,6 +328,7 @@ TEST_F(HostilePictures, WhatIsNoPictureFileFails)
         {folder_.path("empty.png/picture.png"), FileNotFound},
         {folder_.path("folder.png"), FileNotFound},
         {fifo, FileNotFound},
+        {heldFifo, FileNotFound},
         {"/dev/zero", FileNotFound},
         {"", FileNotFound},
     };
@@ -247,6 +337,9 @@ TEST_F(HostilePictures, WhatIsNoPictureFileFails)
         GpBitmap* bitmap = nullptr;
         EXPECT_EQ(c.expected, GdipCreateBitmapFromFile(path.c_str(), &bitmap)) << c.path;
         EXPECT_EQ(nullptr, bitmap);
+        Bitmap picture(path.c_str(), FALSE);
+        EXPECT_EQ(c.expected, picture.GetLastStatus()) << c.path;
+        EXPECT_EQ(0u, picture.GetWidth()) << c.path;
     }
     GpBitmap* bitmap = nullptr;
     EXPECT_EQ(InvalidParameter, GdipCreateBitmapFromFile(nullptr, &bitmap));

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -81,6 +82,20 @@ bool writePng(PngWrite& write, const PngPicture& picture, FILE* stream)
                      nullptr);
     png_write_info(write.png, write.info);
     png_write_image(write.png, write.rowPointers.data());
+    png_write_end(write.png, nullptr);
+    return true;
+}
+
+bool writeFlatRows(PngWrite& write, uint32_t width, uint32_t height, FILE* stream)
+{
+    if (setjmp(png_jmpbuf(write.png)))
+        return false;
+    png_init_io(write.png, stream);
+    png_set_IHDR(write.png, write.info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(write.png, write.info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(write.png, write.rows[0].data());
     png_write_end(write.png, nullptr);
     return true;
 }
@@ -189,6 +204,15 @@ Bytes encodeJpeg(const JpegPicture& picture)
             return writeJpeg(write, picture, stream);
         },
         "JPEG");
+}
+
+void writeFlatPng(const std::string& path, uint32_t width, uint32_t height)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    PngWrite write;
+    write.rows.assign(1, Bytes(width, 0x80));
+    if (!file || !write.info || !writeFlatRows(write, width, height, file.get()))
+        throw std::runtime_error("cannot write " + path);
 }
 
 ScratchFolder::ScratchFolder()

@@ -48,6 +48,11 @@ struct JpegPicture {
 Bytes encodePng(const PngPicture& picture);
 Bytes encodeJpeg(const JpegPicture& picture);
 
+// Writes an 8-bit grey PNG of one level to the file, a row at a time: a picture
+// far larger than its rows would be in memory makes a small file quickly.
+// Throws std::runtime_error when the file cannot be written.
+void writeFlatPng(const std::string& path, uint32_t width, uint32_t height);
+
 class ScratchFolder {
 public:
     ScratchFolder();

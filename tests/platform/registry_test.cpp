@@ -201,12 +201,17 @@ TEST_F(RegistryTest, DeletesKeysValuesAndTrees)
     DWORD size = 0;
     EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueExA(leaf, "V", nullptr, nullptr, nullptr, &size));
     EXPECT_EQ(ERROR_KEY_DELETED, setDword(leaf, "V", 1));
+    RegCloseKey(create(parent, "Leaf"));
+    EXPECT_EQ(ERROR_KEY_DELETED, setDword(leaf, "V", 1)) << "a key made again is another key";
+    EXPECT_EQ("Tree\nTree\\Leaf\n", dumpHive(Hive::ClassesRoot));
     RegCloseKey(leaf);
 
     ASSERT_EQ(ERROR_SUCCESS, setDword(parent, "Kept", 1));
-    RegCloseKey(create(parent, "Child"));
+    HKEY child = create(parent, "Child");
     EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(parent, nullptr));
     EXPECT_EQ("Tree\n", dumpHive(Hive::ClassesRoot));
+    EXPECT_EQ(ERROR_KEY_DELETED, setDword(child, "V", 1));
+    RegCloseKey(child);
     EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(parent, ""));
     EXPECT_EQ("", dumpHive(Hive::ClassesRoot));
     RegCloseKey(parent);

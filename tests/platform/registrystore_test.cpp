@@ -1,3 +1,4 @@
+#include "platform/registrar.h"
 #include "platform/registry.h"
 #include "platform/registrystore.h"
 #include "tests/support/scopedregistry.h"
@@ -167,6 +168,81 @@ TEST_F(StoreProcessTest, ConcurrentWritersLoseNoUpdate)
         }
         RegCloseKey(key);
     }
+}
+
+TEST_F(StoreProcessTest, AKeyAnotherProcessRemovedIsMadeAgainByTheNextChange)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CLASSES_ROOT, "Class\\Inner", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(0, exitCode(spawn([] { return RegDeleteTreeA(HKEY_CLASSES_ROOT, "Class") == ERROR_SUCCESS ? 0 : 1; })));
+    DWORD value = 7;
+    DWORD size = sizeof value;
+    EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueExA(key, "V", nullptr, nullptr, nullptr, &size));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteTreeA(key, "Below"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValueA(key, "V"));
+    EXPECT_EQ("", dumpHive(Hive::ClassesRoot)) << "failed changes store nothing";
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), size));
+    EXPECT_EQ("Class\nClass\\Inner\nClass\\Inner [V] 4:\\x07\\x00\\x00\\x00\n", dumpHive(Hive::ClassesRoot));
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "V", nullptr, nullptr, nullptr, &size));
+    RegCloseKey(key);
+}
+
+// A class's registration as a plug-in's script makes it: the class key is
+// removed and written afresh, under a key the script keeps.
+const char kClassScript[] = R"(
+HKCR
+{
+    NoRemove CLSID
+    {
+        ForceRemove {00000000-0000-0000-0000-0000000000%INDEX%} = s 'Test Class'
+        {
+            ProgID = s 'Test.Class.1'
+            VersionIndependentProgID = s 'Test.Class'
+            InprocServer32 = s '/opt/styles/Test.so'
+            'Implemented Categories' = s '/opt/styles/Test.so'
+            {
+                {390F9E99-171D-4A3B-A185-A0E495BA86D0}
+            }
+        }
+    }
+}
+)";
+
+// Each class registered once, as one process alone leaves them.
+std::string registeredClasses(int classes)
+{
+    for (int i = 0; i < classes; ++i) {
+        Registrar registrar;
+        registrar.addReplacement("INDEX", std::to_string(10 + i));
+        EXPECT_EQ(S_OK, registrar.registerScript(kClassScript));
+    }
+    std::string alone = dumpHive(Hive::ClassesRoot);
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(HKEY_CLASSES_ROOT, "CLSID"));
+    return alone;
+}
+
+// Processes that register the same classes at once each rewrite a class key
+// while the others write below theirs: every registration succeeds.
+TEST_F(StoreProcessTest, ConcurrentRegistrationsAllSucceed)
+{
+    constexpr int kProcesses = 8;
+    constexpr int kClasses = 11;
+    const std::string alone = registeredClasses(kClasses);
+    std::vector<pid_t> registering;
+    for (int p = 0; p < kProcesses; ++p)
+        registering.push_back(spawn([] {
+            int failed = 0;
+            for (int i = 0; i < kClasses; ++i) {
+                Registrar registrar;
+                registrar.addReplacement("INDEX", std::to_string(10 + i));
+                failed += registrar.registerScript(kClassScript) == S_OK ? 0 : 1;
+            }
+            return failed;
+        }));
+    for (pid_t pid : registering)
+        EXPECT_EQ(0, exitCode(pid)) << "registrations failed";
+    EXPECT_EQ(alone, dumpHive(Hive::ClassesRoot));
 }
 
 constexpr size_t kBlobBytes = 1 << 20;

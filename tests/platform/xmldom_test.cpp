@@ -494,6 +494,16 @@ std::string binaryNoise()
     return bytes;
 }
 
+// A comment of "--" pairs between `open` and `close`, the whole file
+// kMaxXmlDocumentBytes.
+std::string dashesUpToTheSizeLimit(const std::string& open, const std::string& close)
+{
+    std::string text = open + "<!--";
+    while (text.size() + 2 + 3 + close.size() <= kMaxXmlDocumentBytes)
+        text += "--";
+    return text + "-->" + close;
+}
+
 enum class Outcome { Loads, Fails };
 
 struct HostileFile {
@@ -517,6 +527,11 @@ TEST_F(XmlDomTest, HostileFilesLoadOrFailCleanly)
         {"mismatched tags", "<a><b></a></b>", Outcome::Fails},
         {"two roots", "<a/><b/>", Outcome::Fails},
         {"binary", binaryNoise(), Outcome::Fails},
+        {"a comment full of -- up to the size limit", dashesUpToTheSizeLimit("<r>", "</r>"), Outcome::Fails},
+        {"an entity's comment full of -- up to the size limit",
+         dashesUpToTheSizeLimit("<!DOCTYPE r [<!ENTITY e \"", "\">]><r>&e;</r>"), Outcome::Fails},
+        {"one -- in a comment", "<r><!-- a -- b --></r>", Outcome::Fails},
+        {"an undeclared prefix, well-formed all the same", "<r><p:q/></r>", Outcome::Loads},
         {"nul inside", std::string("<a>x\0y</a>", 10), Outcome::Fails},
         {"bad utf-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xFF\xFE</a>", Outcome::Fails},
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-none\"?><a/>", Outcome::Fails},

@@ -11,6 +11,8 @@
 #include "timeline/mpeffectparam.h"
 
 #include <png.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -428,6 +430,60 @@ TEST_F(ImageCompose, PicturesAreMeasuredAsTheUserTurnedThem)
         EXPECT_EQ(c.rotation == 0 ? std::nullopt : std::optional<double>(c.rotation),
                   doubleParam(effect, "RotationDegrees"));
     }
+}
+
+// Counts the times a file is opened, from the kernel's notices. Closes are
+// watched too: the kernel folds a notice into the one before it when the two
+// are alike and unread, and an open follows a close.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_LE(0, fd_);
+        EXPECT_LE(0, inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE));
+    }
+    ~OpenCounter() { close(fd_); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    int opens()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(sizeof(inotify_event)) + event(buffer, at).len)
+                opens_ += (event(buffer, at).mask & IN_OPEN) ? 1 : 0;
+        return opens_;
+    }
+
+private:
+    static const inotify_event& event(const char* buffer, ssize_t at)
+    {
+        return *reinterpret_cast<const inotify_event*>(buffer + at);
+    }
+
+    int fd_;
+    int opens_ = 0;
+};
+
+TEST_F(ImageCompose, EachPictureFileIsReadOnceHoweverManyMediaShowIt)
+{
+    const std::string shared = picture("shared.png", 64, 48);
+    std::vector<Medium> media(20, pictureMedium(shared));
+    media[7].rotation = 90;
+    media.push_back(pictureMedium(picture("other.png", 30, 40)));
+    Slots slots;
+    for (int m = 0; m < 21; ++m)
+        slots.add(static_cast<float>(3 * m), static_cast<float>(3 * m + 3), m);
+    OpenCounter sharedOpens(shared);
+    EXPECT_EQ(21u, compose(projectOf(media), slots).effects.size());
+    EXPECT_EQ(1, sharedOpens.opens());
+    std::vector<int> widths(20, 64);
+    widths[7] = 48;
+    widths.push_back(30);
+    EXPECT_EQ(widths, comp.pictureWidths) << "each measured as the user turned it";
+
+    compose(projectOf(media), slots);
+    EXPECT_EQ(2, sharedOpens.opens()) << "and read again by the next construction";
 }
 
 // ---- The user's key rectangles -----------------------------------------------------------

@@ -58,15 +58,7 @@ protected:
         });
     }
 
-    static void disableSoundEffects(DWORD value)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Velvra Technologies\\030625\\STY040419",
-                                                 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "SoundEffectsDisable", 0, REG_DWORD,
-                                                reinterpret_cast<const BYTE*>(&value), sizeof value));
-        RegCloseKey(key);
-    }
+    static void disableSoundEffects(DWORD value) { setSoundEffectsSwitch(value); }
 
     ScopedRegistryFolder registry;
     Construction construction;

@@ -4,6 +4,7 @@
 #include "host/pluginlibrary.h"
 #include "host/testhost.h"
 #include "hostapi/styleinterfaces.h"
+#include "hostapi/textinterfaces.h"
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/comptr.h"
@@ -239,16 +240,20 @@ TEST_F(DeliverablesTest, UnregisteringRemovesTheClassesAndKeepsTheCategory)
                                                     CLSCTX_INPROC_SERVER, IID_IKXStyle, &object));
 }
 
-TEST_F(DeliverablesTest, TheTextClassIsRegisteredButHasNoClassObjectYet)
+TEST_F(DeliverablesTest, TheTextClassIsMadeThroughTheRegistryAndAnswersBothTextInterfaces)
 {
     registerAll();
     for (size_t i = 0; i < std::size(kDeliverables); ++i) {
-        const CLSID text = clsidOf(kDeliverables[i].textClsid);
-        void* object = reinterpret_cast<void*>(1);
-        EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, plugins_[i]->getClassObject(text, IID_IClassFactory, &object));
-        EXPECT_EQ(nullptr, object);
-        EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE,
-                  CoCreateInstance(text, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
+        SCOPED_TRACE(kDeliverables[i].module);
+        CComPtr<IKXText> text;
+        ASSERT_EQ(S_OK, CoCreateInstance(clsidOf(kDeliverables[i].textClsid), nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IKXText, reinterpret_cast<void**>(&text)));
+        CComPtr<IKXText2> text2;
+        EXPECT_EQ(S_OK, text->QueryInterface(IID_IKXText2, reinterpret_cast<void**>(&text2)));
+        CComBSTR internalName;
+        EXPECT_EQ(S_OK, text->GetInfo(&internalName, nullptr, nullptr));
+        EXPECT_EQ("T" + std::string(kDeliverables[i].module).substr(1) + "Text", wideToUtf8(internalName.str()));
+        EXPECT_EQ(S_FALSE, plugins_[i]->canUnloadNow());
     }
 }
 

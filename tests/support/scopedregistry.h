@@ -11,6 +11,19 @@
 #include <stdexcept>
 #include <string>
 
+// Sets the product's switch of sound effects and the title and credits audio
+// clip (1 switches them off) in the registry the test uses.
+inline void setSoundEffectsSwitch(DWORD value)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Velvra Technologies\\030625\\STY040419", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS ||
+        RegSetValueExA(key, "SoundEffectsDisable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot set the sound effects switch");
+    RegCloseKey(key);
+}
+
 // Points KX_REGISTRY at a fresh folder for the object's lifetime, then removes
 // the folder and restores the variable.
 class ScopedRegistryFolder {

@@ -1,0 +1,86 @@
+// Titles: one text object rendering the same title a thousand times, as a host
+// does when the user edits the title's text, and the animation reader
+// measuring a 4 MiB animation file. The render reads the Orrisdale deliverable's
+// own style folder from the build (its description, its animation with the
+// element pictures, its sound) and writes the timeline each time. Each
+// benchmark reports the process's peak resident memory so far; run one at a
+// time (--benchmark_filter=Render or =Measure) to read its own peak.
+#include "platform/comptr.h"
+#include "platform/des.h"
+#include "platform/widestring.h"
+#include "tests/support/scopedregistry.h"
+#include "tests/support/scopedtempdir.h"
+#include "tests/titles/animationwriter.h"
+#include "tests/titles/testtext.h"
+#include "titles/animreader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kRenders = 1000;
+constexpr size_t kAnimationBytes = 4u << 20;
+
+void reportPeak(benchmark::State& state)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_RenderTitleThousandTimes(benchmark::State& state)
+{
+    const ScopedRegistryFolder registry;
+    TestText::nextModulePath = KX_STYLES_BUILD_DIR "/S52606_Orrisdale/S52606_Orrisdale.so";
+    CComPtr<IKXText2> text(static_cast<IKXText2*>(new CComObject<TestText>()));
+    text->SetParamType(KX_TEXT_TITLE);
+    for (auto _ : state) {
+        for (int i = 0; i < kRenders; ++i) {
+            CComPtr<IAMTimeline> timeline;
+            if (text->RenderText(&timeline, 0) != S_OK)
+                throw std::runtime_error("the title did not render");
+            benchmark::DoNotOptimize(timeline.p);
+        }
+    }
+    state.counters["renders"] = kRenders;
+    reportPeak(state);
+}
+BENCHMARK(BM_RenderTitleThousandTimes)->Unit(benchmark::kMillisecond);
+
+// Tracks of a hundred keyframes with matrix and colour transform, nested four
+// deep, until the file holds 4 MiB.
+void BM_MeasureFourMegabyteAnimation(benchmark::State& state)
+{
+    const ScopedTempDir dir;
+    AnimationWriter::Track track{0.0, 30.0, {}, {}};
+    for (int k = 0; k < 100; ++k)
+        track.keyframes.push_back({k * 0.3, k % 7, true, true, false});
+    for (int level = 0; level < 4; ++level)
+        track = AnimationWriter::Track{0.0, 30.0, {}, {track, track}};
+    AnimationWriter writer;
+    while (writer.bytes().size() < kAnimationBytes)
+        writer.track(track);
+    std::ofstream(dir.path() + "big.tsk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(writer.bytes().data()),
+               static_cast<std::streamsize>(writer.bytes().size()));
+    const std::u16string folder = utf8ToWide(dir.path());
+    for (auto _ : state) {
+        const double length = measureAnimationLength(folder, u"big.tsk");
+        if (length != 30.0)
+            throw std::runtime_error("the animation did not measure");
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["MiB"] = static_cast<double>(writer.bytes().size()) / (1 << 20);
+    reportPeak(state);
+}
+BENCHMARK(BM_MeasureFourMegabyteAnimation)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

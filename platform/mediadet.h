@@ -1,0 +1,33 @@
+// The media detector of the editing services over libavformat: it opens one
+// media file and tells its streams' types and lengths.
+//
+// Only a regular file is opened (a folder, a FIFO or a device fails at once,
+// never waits), only through the file protocol (a name such as "http:..." or
+// "concat:..." is a file name like any other), and only as one of the container
+// formats a video or sound file of the host comes in; a file that is none of
+// them, or that the demuxer cannot read to its stream headers, is refused. The
+// probing reads at most kMediaProbeBytes of the file.
+#pragma once
+
+#include "platform/unknown.h"
+
+constexpr int64_t kMediaProbeBytes = 1 << 20;
+
+struct IMediaDet : IUnknown {
+    // The number of streams of the file; E_INVALIDARG (and 0) before a file opened.
+    virtual HRESULT get_OutputStreams(LONG* pVal) = 0;
+    // E_INVALIDARG for a stream the file does not have.
+    virtual HRESULT put_CurrentStream(LONG newVal) = 0;
+    // MEDIATYPE_Video, MEDIATYPE_Audio or GUID_NULL for another kind.
+    virtual HRESULT get_StreamType(GUID* pVal) = 0;
+    // Seconds: the stream's own length, else the file's; E_FAIL when neither is known.
+    virtual HRESULT get_StreamLength(double* pVal) = 0;
+    // Opens the file, closing any opened before; a failure leaves no file open.
+    virtual HRESULT put_Filename(BSTR newVal) = 0;
+};
+KX_DEFINE_IID(IMediaDet, 0x65BD0710, 0x24D2, 0x4FF7, 0x93, 0x24, 0xED, 0x2E, 0x5D, 0x3A, 0xBA, 0xFA);
+
+inline constexpr CLSID CLSID_MediaDet{0x65BD0711, 0x24D2, 0x4FF7, {0x93, 0x24, 0xED, 0x2E, 0x5D, 0x3A, 0xBA, 0xFA}};
+
+// The class creator of CLSID_MediaDet for the platform's class table.
+HRESULT createMediaDet(IUnknown* outer, REFIID riid, void** object);

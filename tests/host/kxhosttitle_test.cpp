@@ -1,0 +1,164 @@
+// kxhost title as a user runs it, for every deliverable: the title and the
+// credits each style's own folder describes, their timelines checked, their
+// summaries and drawings; and the host's own settings over a description.
+#include "effectspecs/xmldocument.h"
+#include "platform/widestring.h"
+#include "tests/host/kxhostrun.h"
+#include "tests/host/summaryjson.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+using ::testing::HasSubstr;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kModules[] = {"S52598_Pellory",   "S52599_Mirandel", "S52600_Wendlow",  "S52601_Tamblin",
+                                "S52602_Dorrance",  "S52603_Quenby",   "S52604_Casseril", "S52605_Harlowe",
+                                "S52606_Orrisdale", "S52607_Lisket",   "S52608_Fennick"};
+
+// What one sequence of a style's folder holds.
+struct Expected {
+    const char* style;
+    bool credits;
+    double length;
+    const char* background;
+    // In the background's source; empty for a colour.
+    const char* source;
+    std::set<std::string> tables;
+    const char* foreground;
+    std::vector<std::string> effects;
+    // The file name of the audio clip; empty for none.
+    const char* audio;
+};
+
+const std::set<std::string> kFade = {"TextFade"};
+const std::set<std::string> kColourExchange = {"TextFade",    "TextColorR",  "TextColorG", "TextColorB",
+                                               "BkgndColorR", "BkgndColorG", "BkgndColorB"};
+
+class KxhostTitle : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = fs::temp_directory_path() / ("kxhost-title-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        std::string plugins;
+        for (const char* module : kModules)
+            plugins += " '" + pluginPath(module) + "'";
+        const Outcome registered = kxhost("register" + registry() + plugins);
+        ASSERT_EQ(0, registered.status) << registered.err;
+    }
+    static void TearDownTestSuite() { fs::remove_all(folder_); }
+
+    static std::string path(const std::string& name) { return (folder_ / name).string(); }
+    static std::string registry() { return " --registry '" + path("registry") + "'"; }
+
+    Outcome title(const std::string& arguments)
+    {
+        return kxhost("title" + registry() + " --out '" + path("title.xtl") + "' --summary-json '" +
+                      path("title.json") + "' " + arguments);
+    }
+    rapidjson::Document summary() const { return parsedJson(slurp(path("title.json"))); }
+
+    static fs::path folder_;
+};
+
+fs::path KxhostTitle::folder_;
+
+TEST_F(KxhostTitle, EveryStyleRendersTheTitleAndCreditsItsFolderDescribes)
+{
+    const std::vector<Expected> cases = {
+        {"Pellory", false, 4.5, "colour", "", kFade, "", {}, ""},
+        {"Pellory", true, 6, "colour", "", kFade, "", {}, ""},
+        {"Mirandel", false, 5, "picture", "dawn.png", kFade, "", {}, "chime.wav"},
+        {"Mirandel", true, 7, "colour", "", kFade, "", {}, "chime.wav"},
+        {"Wendlow", false, 6, "picture", "sky.png", {"TextFade", "CharHeight"}, "", {}, ""},
+        {"Wendlow", true, 8, "colour", "", {"TextFade", "CharHeight"}, "", {}, ""},
+        {"Tamblin", false, 5, "animation", "pulse.tsk", kFade, "", {}, "beat.wav"},
+        {"Tamblin", true, 6, "colour", "", {"TextFade", "TextString"}, "", {}, "beat.wav"},
+        {"Dorrance", false, 5, "picture", "letterbox.png", kFade, "", {"Cinema"}, ""},
+        {"Dorrance", true, 7, "colour", "", {"TextFade", "CharHeight"}, "", {}, ""},
+        {"Quenby", false, 4, "colour", "", {"TextFade", "TextString"}, "stripes.tsk", {}, ""},
+        {"Quenby", true, 4, "colour", "", {"TextFade", "CharHeight"}, "", {}, ""},
+        {"Casseril", false, 5, "picture", "velvet.png", kFade, "", {}, ""},
+        {"Casseril", true, 7, "colour", "", kColourExchange, "", {}, ""},
+        {"Harlowe", false, 5, "effect stack", "Grainy, MChrome", kFade, "", {}, "projector.wav"},
+        {"Harlowe", true, 7, "effect stack", "Grainy", kFade, "", {}, "projector.wav"},
+        {"Orrisdale", false, 6, "animation", "countdown.tsk", kFade, "", {"OldMovie"}, "projector.wav"},
+        {"Orrisdale", true, 7, "effect stack", "OldMovie", kFade, "", {}, "projector.wav"},
+        {"Lisket", false, 4.5, "colour", "", {}, "", {}, ""},
+        {"Lisket", true, 6, "colour", "", {}, "", {}, ""},
+        {"Fennick", false, 5, "picture", "silver.png", kFade, "", {}, ""},
+        {"Fennick", true, 7, "colour", "", kColourExchange, "", {}, ""},
+    };
+    for (const Expected& c : cases) {
+        const std::string name = std::string(c.style) + (c.credits ? " credits" : " title");
+        const Outcome run = title(std::string("--style ") + c.style + (c.credits ? " --credits" : ""));
+        ASSERT_EQ(0, run.status) << name << "\n" << run.out << run.err;
+        const rapidjson::Document json = summary();
+        EXPECT_TRUE(at(json, "structureProblems").Empty()) << name;
+        EXPECT_DOUBLE_EQ(c.length, number(at(json, "length"))) << name;
+        EXPECT_EQ(c.background, text(at(at(json, "background"), "kind"))) << name;
+        EXPECT_THAT(text(at(at(json, "background"), "source")), HasSubstr(c.source)) << name;
+        std::set<std::string> tables;
+        for (const auto& table : at(json, "tables").GetObject())
+            tables.insert(text(table.name));
+        EXPECT_EQ(c.tables, tables) << name;
+        EXPECT_EQ(c.foreground, text(at(json, "foreground"))) << name;
+        EXPECT_EQ(c.effects, texts(at(json, "effects"))) << name;
+        if (*c.audio)
+            EXPECT_EQ(c.audio, fs::path(text(at(at(json, "audioClip"), "file"))).filename()) << name;
+        else
+            EXPECT_TRUE(at(json, "audioClip").IsNull()) << name;
+        EXPECT_THAT(text(at(at(json, "style"), "textObject")), HasSubstr("Text")) << name;
+    }
+}
+
+TEST_F(KxhostTitle, TheHostsSettingsReplaceTheDescriptionsAndTheDrawingShowsTheText)
+{
+    const Outcome run = title("--style Fennick --text 'Summer 2026' --color 0xFF0000 --background-color 0xFF0000FF "
+                              "--font '-40,0,0,0,700,0,0,0,0,3,2,1,34,Verdana' --svg '" +
+                              path("title.svg") + "'");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Background:   colour 0xFF0000FF\n"
+                                   "Text:         {Summer 2026} in -40,0,0,0,700,0,0,0,0,3,2,1,34,Verdana, "
+                                   "colour 0xFF0000\n"));
+    EXPECT_THAT(run.out, HasSubstr("Structure:    passes the timeline's structure check\n"));
+    const rapidjson::Document json = summary();
+    std::vector<std::string> calls;
+    for (const Json& call : at(json, "calls").GetArray())
+        calls.push_back(text(at(call, "call")) + " " + text(at(call, "hresult")));
+    EXPECT_EQ((std::vector<std::string>{"CoCreateInstance 0x00000000", "IKXText::GetInfo 0x00000000",
+                                        "IKXText2::SetLocale 0x00000000", "IKXText::SetParamType 0x00000000",
+                                        "IKXText::SetString 0x00000000", "IKXText::SetFont 0x00000000",
+                                        "IKXText::SetColor 0x00000000", "IKXText::SetBkColor 0x00000000",
+                                        "IKXText::SetTimelineFormat 0x80004003", "IKXText::RenderText 0x00000000",
+                                        "IKXText::GetDuration 0x00000000"}),
+              calls);
+    XmlDocument drawing(utf8ToWide(path("title.svg")), u"/svg");
+    EXPECT_EQ(u"svg", drawing.root.name());
+    const std::string svg = slurp(path("title.svg"));
+    for (const char* shown : {"{Summer 2026}", "opacity", "text over time", "Fennick (S52608_Fennick)"})
+        EXPECT_THAT(svg, HasSubstr(shown));
+    XmlDocument timeline(utf8ToWide(path("title.xtl")), u"/timeline");
+    EXPECT_EQ(u"timeline", timeline.root.name());
+}
+
+TEST_F(KxhostTitle, AnEmptyTextOrAnUnknownStyleFailsAndSaysWhy)
+{
+    Outcome run = title("--style Lisket --text ''");
+    EXPECT_EQ(1, run.status);
+    EXPECT_THAT(run.err, HasSubstr("IKXText::RenderText rendered nothing: the text is empty"));
+    run = title("--style Nobody");
+    EXPECT_EQ(1, run.status);
+    run = title("--style Lisket --image a.png --video b.avi");
+    EXPECT_EQ(2, run.status);
+    EXPECT_THAT(run.err, HasSubstr("one of --background-color, --image and --video"));
+}
+
+} // namespace

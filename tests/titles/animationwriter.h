@@ -1,0 +1,142 @@
+// A writer of animation files for the tests: records, tracks, keyframes and
+// symbols laid out as the reader expects them, with each record's length filled
+// in, so that a test states a file's structure and not its bytes. The raw
+// helpers let a test break any part of it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+class AnimationWriter {
+public:
+    using Bytes = std::vector<unsigned char>;
+
+    // The signature and the (unused) length field.
+    AnimationWriter() { header(); }
+
+    struct Keyframe {
+        double time = 0.0;
+        int32_t symbol = 0;
+        bool withMatrix = false;
+        bool withColorTransform = false;
+        // A sub-record of an id the reader skips.
+        bool withUnknown = false;
+    };
+
+    struct Track {
+        double begin = 0.0;
+        double end = 0.0;
+        std::vector<Keyframe> keyframes;
+        std::vector<Track> children;
+        int32_t depth = 0;
+    };
+
+    // One record of any id around a body.
+    AnimationWriter& record(uint32_t id, const Bytes& body)
+    {
+        u32(bytes_, id);
+        u32(bytes_, static_cast<uint32_t>(body.size()));
+        bytes_.insert(bytes_.end(), body.begin(), body.end());
+        return *this;
+    }
+    AnimationWriter& track(const Track& t) { return record(1, trackBody(t)); }
+    AnimationWriter& symbol(int32_t id, const std::vector<int32_t>& elementIds)
+    {
+        return record(5, symbolBody(id, elementIds));
+    }
+
+    const Bytes& bytes() const { return bytes_; }
+
+    static Bytes trackBody(const Track& t)
+    {
+        Bytes body;
+        i32(body, t.depth);
+        f64(body, t.begin);
+        f64(body, t.end);
+        i32(body, static_cast<int32_t>(t.keyframes.size()));
+        for (const Keyframe& k : t.keyframes)
+            keyframe(body, k);
+        i32(body, static_cast<int32_t>(t.children.size()));
+        for (const Track& child : t.children) {
+            const Bytes nested = trackBody(child);
+            body.insert(body.end(), nested.begin(), nested.end());
+        }
+        return body;
+    }
+
+    static Bytes symbolBody(int32_t id, const std::vector<int32_t>& elementIds)
+    {
+        Bytes body;
+        i32(body, id);
+        for (int i = 0; i < 4; ++i)
+            f64(body, i * 10.0);
+        i32(body, static_cast<int32_t>(elementIds.size()));
+        for (int32_t element : elementIds) {
+            i32(body, element);
+            matrix(body);
+        }
+        return body;
+    }
+
+    static void u32(Bytes& out, uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    }
+    static void i32(Bytes& out, int32_t value) { u32(out, static_cast<uint32_t>(value)); }
+    static void f64(Bytes& out, double value)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        u32(out, static_cast<uint32_t>(bits));
+        u32(out, static_cast<uint32_t>(bits >> 32));
+    }
+
+private:
+    void header()
+    {
+        u32(bytes_, 0xBABEB00B);
+        u32(bytes_, 0);
+    }
+
+    static void matrix(Bytes& out)
+    {
+        const double values[6] = {1.0, 1.0, 0.0, 0.0, 16.0, 8.0};
+        for (double v : values)
+            f64(out, v);
+    }
+
+    static void keyframe(Bytes& out, const Keyframe& k)
+    {
+        Bytes fields;
+        f64(fields, k.time);
+        i32(fields, k.symbol);
+        fields.push_back(1);
+        fields.push_back(0);
+        if (k.withMatrix) {
+            u32(fields, 3);
+            u32(fields, 48);
+            matrix(fields);
+        }
+        if (k.withColorTransform) {
+            u32(fields, 4);
+            u32(fields, 32);
+            for (int i = 0; i < 4; ++i)
+                u32(fields, 0x3F800000);
+            for (int i = 0; i < 4; ++i)
+                i32(fields, 0);
+        }
+        if (k.withUnknown) {
+            u32(fields, 9);
+            u32(fields, 3);
+            fields.insert(fields.end(), {1, 2, 3});
+        }
+        u32(out, 0x4B455946);
+        u32(out, static_cast<uint32_t>(fields.size()));
+        out.insert(out.end(), fields.begin(), fields.end());
+    }
+
+    Bytes bytes_;
+};

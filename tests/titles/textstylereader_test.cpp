@@ -1,0 +1,228 @@
+// The text-style description reader: what each element and attribute does to
+// the record, what a description leaves alone, and names that would leave the
+// style folder.
+#include "effectspecs/scrambledxml.h"
+#include "tests/platform/videofiles.h"
+#include "tests/titles/animationwriter.h"
+#include "tests/titles/textobject.h"
+
+#include <cmath>
+
+namespace {
+
+class TextStyleReaderTest : public TextObjectTest {
+protected:
+    // The credits record after reading the elements as the credits description.
+    TextSettings read(const std::string& elements, TextSettings before = TextSettings())
+    {
+        TestText& object = create();
+        writeDescription("Credits", elements);
+        EXPECT_TRUE(object.readTextStyle(u"S52606_Orrisdale_Credits.xml", before));
+        return before;
+    }
+};
+
+TEST_F(TextStyleReaderTest, ARootAloneSetsTheDefaultTimingAndLeavesTheRest)
+{
+    TextSettings before;
+    before.textColor = 0x112233;
+    before.font = u"-10,0,0,0,400,0,0,0,0,0,0,0,0,Serif";
+    before.x0 = 0.3f;
+    before.backgroundColor = 0xFF445566;
+    before.animFlags = kTextZoomIn;
+    const TextSettings s = read("", before);
+    EXPECT_FLOAT_EQ(7.0f, s.durations.ctIntroDuration);
+    EXPECT_FLOAT_EQ(1.0f, s.durations.ctIntroDissolveDuration);
+    EXPECT_FLOAT_EQ(1.5f, s.durations.ctLogoFadeIn);
+    EXPECT_FLOAT_EQ(1.5f, s.durations.ctLogoFadeOut);
+    EXPECT_EQ(0u, s.animFlags);
+    EXPECT_EQ(0x112233u, s.textColor);
+    EXPECT_EQ(u"-10,0,0,0,400,0,0,0,0,0,0,0,0,Serif", s.font.str());
+    EXPECT_FLOAT_EQ(0.3f, s.x0);
+    EXPECT_EQ(0xFF445566u, s.backgroundColor);
+
+    TestText& title = create();
+    title.SetParamType(KX_TEXT_TITLE);
+    writeDescription("Title", "");
+    TextSettings titleRecord;
+    ASSERT_TRUE(title.readTextStyle(u"S52606_Orrisdale_Title.xml", titleRecord));
+    EXPECT_FLOAT_EQ(4.5f, titleRecord.durations.ctIntroDuration);
+}
+
+TEST_F(TextStyleReaderTest, AMissingDescriptionLeavesTheRecordUntouched)
+{
+    TestText& object = create();
+    TextSettings record;
+    record.textColor = 0x010203;
+    EXPECT_FALSE(object.readTextStyle(u"S52606_Orrisdale_Credits.xml", record));
+    EXPECT_EQ(0x010203u, record.textColor);
+    std::filesystem::create_directory(styleFolder() + "S52606_Orrisdale_Credits.xml");
+    EXPECT_FALSE(object.readTextStyle(u"S52606_Orrisdale_Credits.xml", record));
+}
+
+TEST_F(TextStyleReaderTest, BackgroundColoursAreClampedAndMadeOpaque)
+{
+    TextSettings s = read(R"(<background type="color" red="300" green="-5"/>)");
+    EXPECT_EQ(kColorBackground, s.backgroundType);
+    EXPECT_EQ(0xFFFF00FFu, s.backgroundColor);
+
+    TextSettings before;
+    before.backgroundType = kImageBackground;
+    s = read(R"(<background color="#00FF00"/>)", before);
+    EXPECT_EQ(0xFF00FF00u, s.backgroundColor);
+    EXPECT_EQ(kImageBackground, s.backgroundType);
+}
+
+TEST_F(TextStyleReaderTest, TheTextElementSetsColourFontBoxAnimationsShadowAndAlignment)
+{
+    const TextSettings s = read(R"(<durations total="6" dissolve="0.5"/>
+<text>
+  <color red="10" green="20"/>
+  <font value="-20,0,0,0,700,0,0,0,0,3,2,1,34,Georgia"/>
+  <layout x0="0.2" y1="0.5"/>
+  <anim type="fadein" duration="0.75" initial="0.25" final="0.9"/>
+  <anim type="zoomin"/>
+  <anim type="sparkle"/>
+  <effect type="softshadow" dx="3" dy="3" size="6"/>
+  <alignment vertical="bottom"/>
+  <param name="Outline" value="1"/>
+</text>)");
+    EXPECT_FLOAT_EQ(6.0f, s.durations.ctIntroDuration);
+    EXPECT_FLOAT_EQ(0.5f, s.durations.ctIntroDissolveDuration);
+    EXPECT_EQ(0x0A14FFu, s.textColor);
+    EXPECT_EQ(u"-20,0,0,0,700,0,0,0,0,3,2,1,34,Georgia", s.font.str());
+    EXPECT_FLOAT_EQ(0.2f, s.x0);
+    EXPECT_FLOAT_EQ(0.9f, s.x1);
+    EXPECT_FLOAT_EQ(0.1f, s.y0);
+    EXPECT_FLOAT_EQ(0.5f, s.y1);
+    EXPECT_EQ(uint32_t(kTextFadeIn | kTextZoomIn), s.animFlags);
+    EXPECT_FLOAT_EQ(0.75f, s.durations.ctLogoFadeIn);
+    EXPECT_FLOAT_EQ(0.25f, s.fadeInInitial);
+    EXPECT_FLOAT_EQ(0.9f, s.fadeInFinal);
+    EXPECT_EQ(kSoftShadow, s.shadowType);
+    EXPECT_NEAR(0.009375f, s.shadowDx, 1e-9);
+    EXPECT_NEAR(0.0125f, s.shadowDy, 1e-9);
+    EXPECT_NEAR(0.01875f, s.shadowSize, 1e-9);
+    EXPECT_EQ(1, s.hAlign);
+    EXPECT_EQ(2, s.vAlign);
+}
+
+TEST_F(TextStyleReaderTest, UnknownKeywordsLeaveTheirFields)
+{
+    TextSettings before;
+    before.hAlign = 2;
+    before.shadowType = kHardShadow;
+    const TextSettings s = read(R"(<text><alignment horizontal="middle" vertical="top"/>
+<effect type="glow" dx="5"/></text>)",
+                                before);
+    EXPECT_EQ(2, s.hAlign);
+    EXPECT_EQ(0, s.vAlign);
+    EXPECT_EQ(kHardShadow, s.shadowType);
+    EXPECT_EQ(0.0f, s.shadowDx);
+}
+
+TEST_F(TextStyleReaderTest, AudioGainIsAPowerRatioOfDecibels)
+{
+    for (const auto& [decibels, gain] : {std::pair{"10", 10.0f}, {"-10", 0.1f}, {"0", 1.0f}}) {
+        const TextSettings s =
+            read(std::string(R"(<audioclip value="a.wav" fadein="0.5" fadeout="1" gaindb=")") + decibels + "\"/>");
+        EXPECT_NEAR(gain, s.audioGain, 1e-6) << decibels;
+        EXPECT_EQ(u"a.wav", s.audioClip);
+        EXPECT_FLOAT_EQ(0.5f, s.audioFadeIn);
+        EXPECT_FLOAT_EQ(1.0f, s.audioFadeOut);
+    }
+}
+
+TEST_F(TextStyleReaderTest, NamesThatWouldLeaveTheStyleFolderAreRefused)
+{
+    const char* names[] = {"../secret.wav", "/etc/passwd", "C:\\x.wav", "a/../../b.wav", "\\\\server\\x.wav"};
+    for (const char* name : names) {
+        const std::string value = std::string(" value=\"") + name + "\"/>";
+        const TextSettings s =
+            read("<audioclip" + value + "<background type=\"image\"" + value + "<foreground type=\"tesk\"" + value);
+        EXPECT_EQ(u"", s.audioClip) << name;
+        EXPECT_EQ(u"", s.imageFile.str()) << name;
+        EXPECT_EQ(u"", s.teskForegroundFile.str()) << name;
+        EXPECT_EQ(kImageBackground, s.backgroundType) << name;
+    }
+    const TextSettings inside = read(R"(<background type="image" value="pictures/bg.png"/>)");
+    EXPECT_EQ(u"pictures/bg.png", inside.imageFile.str());
+}
+
+TEST_F(TextStyleReaderTest, AnAnimationSetsTheLengthAndAForegroundAnimationWins)
+{
+    write("back.tsk", std::string(reinterpret_cast<const char*>(AnimationWriter().track({0, 9, {}, {}}).bytes().data()),
+                                  AnimationWriter().track({0, 9, {}, {}}).bytes().size()));
+    const auto front = AnimationWriter().track({1, 6.5, {}, {}}).bytes();
+    write("front.tsk", std::string(front.begin(), front.end()));
+    TextSettings s = read(R"(<durations total="3"/><background type="tesk" value="back.tsk"/>)");
+    EXPECT_EQ(kAnimationBackground, s.backgroundType);
+    EXPECT_FLOAT_EQ(9.0f, s.durations.ctIntroDuration);
+    s = read(R"(<durations total="3"/><background type="tesk" value="back.tsk"/>
+<foreground type="tesk" value="front.tsk"/>)");
+    EXPECT_FLOAT_EQ(5.5f, s.durations.ctIntroDuration);
+    EXPECT_EQ(u"front.tsk", s.teskForegroundFile.str());
+}
+
+// The length is measured on the file the clip will play: the 25 fps variant
+// when the render will choose it.
+TEST_F(TextStyleReaderTest, AVideoBackgroundTakesTheLengthOfTheVideoItPlays)
+{
+    writeTestVideo(styleFolder() + "intro_30.avi", 60, 30);
+    writeTestVideo(styleFolder() + "intro_25.avi", 100, 25);
+    TextSettings s = read(R"(<durations total="3"/><background type="video" value="intro_30.avi"/>)");
+    EXPECT_EQ(kVideoBackground, s.backgroundType);
+    EXPECT_NEAR(2.0f, s.durations.ctIntroDuration, 0.05f);
+
+    TestText& object = create();
+    object.videoFormat.frameRate = 25.0f;
+    TextSettings pal;
+    ASSERT_TRUE(object.readTextStyle(u"S52606_Orrisdale_Credits.xml", pal));
+    EXPECT_NEAR(4.0f, pal.durations.ctIntroDuration, 0.05f);
+}
+
+// A length that cannot be measured never replaces the description's.
+TEST_F(TextStyleReaderTest, AnUnmeasurableVideoOrAnimationKeepsTheTotal)
+{
+    write("broken.tsk", "not an animation");
+    write("broken_30.avi", "not a video");
+    const std::string cases[] = {
+        R"(<durations total="3"/><background type="tesk" value="broken.tsk"/>)",
+        R"(<durations total="3"/><background type="tesk" value="missing.tsk"/>)",
+        R"(<durations total="3"/><background type="video" value="broken_30.avi"/>)",
+        R"(<durations total="3"/><background type="video" value="missing.avi"/>)",
+        R"(<durations total="3"/><foreground type="tesk" value="broken.tsk"/>)",
+    };
+    for (const std::string& elements : cases)
+        EXPECT_FLOAT_EQ(3.0f, read(elements).durations.ctIntroDuration) << elements;
+}
+
+TEST_F(TextStyleReaderTest, AScrambledDescriptionReadsAsItsPlainForm)
+{
+    TestText& object = create();
+    writeDescription("Credits", R"(<durations total="5.25"/><text><color red="1" green="2" blue="3"/></text>)");
+    const std::u16string plain = utf8ToWide(styleFolder()) + u"S52606_Orrisdale_Credits.xml";
+    const std::u16string scrambled = utf8ToWide(styleFolder()) + u"scrambled.xml";
+    std::string error;
+    ASSERT_TRUE(scrambleXml(plain, scrambled, error)) << error;
+    TextSettings s;
+    ASSERT_TRUE(object.readTextStyle(u"scrambled.xml", s));
+    EXPECT_FLOAT_EQ(5.25f, s.durations.ctIntroDuration);
+    EXPECT_EQ(0x010203u, s.textColor);
+}
+
+TEST_F(TextStyleReaderTest, EffectStacksAndTextParametersAreKeptForTheRender)
+{
+    TestText& object = create();
+    writeDescription("Credits", R"(<background type="fx"><Cinema/></background>
+<foreground type="fx"><Cartoon/></foreground>
+<text><param name="Outline" value="1"/></text>)");
+    TextSettings s;
+    ASSERT_TRUE(object.readTextStyle(u"S52606_Orrisdale_Credits.xml", s));
+    EXPECT_EQ(kEffectStackBackground, s.backgroundType);
+    EXPECT_TRUE(object.backgroundNode.valid());
+    EXPECT_TRUE(object.foregroundNode.valid());
+    EXPECT_EQ(1, object.textNode.childCount());
+}
+
+} // namespace

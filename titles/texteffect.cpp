@@ -1,0 +1,162 @@
+#include "titles/texteffect.h"
+
+#include "effectspecs/xmleffectspecs.h"
+#include "platform/widestring.h"
+#include "timeline/clsids.h"
+#include "timeline/description.h"
+#include "timeline/hostcomponents.h"
+#include "timeline/mpeffectparam.h"
+#include "titles/textbase.h"
+#include "titles/textstrings.h"
+
+#include <algorithm>
+
+namespace {
+
+// Single-precision constants, widened where they meet double.
+constexpr float kFadeInShare = 0.4f;
+constexpr float kFadeOutShare = 0.6f;
+constexpr float kShortestFade = 0.001f;
+// The text component draws its background itself and exchanges the colours.
+constexpr LONG kReversedBackgroundMode = 2;
+
+struct FadeWindow {
+    double end;   // E
+    double start; // S
+};
+
+FadeWindow fadeWindow(const _KX_TEXT_DURATION& d)
+{
+    const double length = d.ctIntroDuration;
+    return {std::min<double>(d.ctLogoFadeIn, double(kFadeInShare) * length),
+            std::max<double>(length - d.ctLogoFadeOut, double(kFadeOutShare) * length)};
+}
+
+std::u16string escaped(std::u16string text)
+{
+    escapeText(text);
+    return text;
+}
+
+void addFadeTable(const TextSettings& s, FadeWindow& window, MPEffectParam& effect)
+{
+    const double length = s.durations.ctIntroDuration;
+    float first = (s.animFlags & kTextFadeIn) ? s.fadeInInitial : s.fadeInFinal;
+    float last = (s.animFlags & kTextFadeOut) ? s.fadeOutFinal : s.fadeOutInitial;
+    if (window.end < kShortestFade) {
+        window.end = 0.0;
+        first = s.fadeInFinal;
+    }
+    if (window.start + kShortestFade > length) {
+        window.start = length;
+        last = s.fadeOutInitial;
+    }
+    KeyframeTable fade({{"TextFade", 'f'}});
+    fade.setTimesInSeconds(true);
+    fade.addJumpRow(0.0f, {double(first)});
+    if (window.end > 0.0)
+        fade.addInterpolatedRow(static_cast<float>(window.end), {double(s.fadeInFinal)});
+    if (window.start < length)
+        fade.addInterpolatedRow(static_cast<float>(window.start), {double(s.fadeOutInitial)});
+    fade.addInterpolatedRow(static_cast<float>(length), {double(last)});
+    effect.addKeyframeTable(fade);
+}
+
+// From the height -1 up to the font's by the fade-in's end, and back after the
+// fade-out's start.
+void addHeightTable(const TextSettings& s, const FadeWindow& window, MPEffectParam& effect)
+{
+    LOGFONTA font{};
+    parseLogFont(font, s.font.str());
+    const double height = static_cast<float>(font.lfHeight);
+    KeyframeTable heights({{"CharHeight", 'f'}});
+    heights.setTimesInSeconds(true);
+    heights.addJumpRow(0.0f, {(s.animFlags & kTextZoomIn) ? -1.0 : height});
+    heights.addInterpolatedRow(static_cast<float>(window.end), {height});
+    heights.addInterpolatedRow(static_cast<float>(window.start), {height});
+    heights.addInterpolatedRow(s.durations.ctIntroDuration, {(s.animFlags & kTextZoomOut) ? -1.0 : height});
+    effect.addKeyframeTable(heights);
+}
+
+// One more character every W / n seconds; a surrogate pair is one character.
+void addRevealTable(const TextSettings& s, MPEffectParam& effect)
+{
+    const _KX_TEXT_DURATION& d = s.durations;
+    const float revealTime = d.ctIntroDuration - d.ctLogoFadeOut - d.ctIntroDissolveDuration;
+    if (!(revealTime > 0.0f))
+        return;
+    const std::u16string text = s.text.str();
+    const std::vector<size_t> prefixes = characterPrefixLengths(text);
+    const float steps = static_cast<float>(prefixes.size() + 1);
+    KeyframeTable reveal({{"TextString", 'S'}});
+    reveal.setTimesInSeconds(true);
+    reveal.addJumpRow(0.0f, {escaped(u"").c_str()});
+    for (size_t k = 1; k <= prefixes.size(); ++k)
+        reveal.addJumpRow(static_cast<float>(k) * revealTime / steps,
+                          {escaped(text.substr(0, prefixes[k - 1])).c_str()});
+    effect.addKeyframeTable(reveal);
+}
+
+void addColourTable(const TextSettings& s, const FadeWindow& window, MPEffectParam& effect)
+{
+    auto channel = [](ULONG colour, int shift) { return static_cast<int32_t>((colour >> shift) & 0xFF); };
+    const int32_t tr = channel(s.textColor, 16), tg = channel(s.textColor, 8), tb = channel(s.textColor, 0);
+    const int32_t br = channel(s.backgroundColor, 16), bg = channel(s.backgroundColor, 8),
+                  bb = channel(s.backgroundColor, 0);
+    if (s.backgroundType == kColorBackground)
+        effect.setLong("BkgndMode", kReversedBackgroundMode);
+    KeyframeTable colours('l', {"TextColorR", "TextColorG", "TextColorB", "BkgndColorR", "BkgndColorG", "BkgndColorB"});
+    colours.setTimesInSeconds(true);
+    colours.addJumpRow(0.0f, {tr, tg, tb, br, bg, bb});
+    colours.addInterpolatedRow(static_cast<float>(window.end), {tr, tg, tb, br, bg, bb});
+    colours.addInterpolatedRow(static_cast<float>(window.start), {br, bg, bb, tr, tg, tb});
+    effect.addKeyframeTable(colours);
+}
+
+} // namespace
+
+void setTextProperties(const TextSettings& s, MPEffectParam& effect)
+{
+    if (clsidHasProperty(CLSID_TextEffect, CComBSTR(hostfx::kAutoResize)))
+        effect.setLong(narrowUnits(hostfx::kAutoResize), 0);
+    effect.setLong(narrowUnits(hostfx::kNormalised), 1);
+    effect.setString(narrowUnits(hostfx::kFontSetting), s.font.str());
+    effect.setLong("TextColor", static_cast<LONG>(s.textColor));
+    effect.setString(narrowUnits(hostfx::kTextString), escaped(s.text.str()));
+    effect.setFloat("LayoutX0", s.x0);
+    effect.setFloat("LayoutX1", s.x1);
+    effect.setFloat("LayoutY0", s.y0);
+    effect.setFloat("LayoutY1", s.y1);
+    effect.setLong("HorizAlign", s.hAlign);
+    effect.setLong("VertAlign", s.vAlign);
+    effect.setLong("ShadowType", s.shadowType);
+    effect.setFloat("HorizShadow", s.shadowDx);
+    effect.setFloat("VertShadow", s.shadowDy);
+    effect.setFloat("ShadowSize", s.shadowSize);
+}
+
+void addTextAnimations(const TextSettings& s, MPEffectParam& effect)
+{
+    FadeWindow window = fadeWindow(s.durations);
+    if (s.animFlags & (kTextFadeIn | kTextFadeOut))
+        addFadeTable(s, window, effect);
+    if (s.animFlags & (kTextZoomIn | kTextZoomOut))
+        addHeightTable(s, window, effect);
+    if (s.animFlags & kTextTypewriter)
+        addRevealTable(s, effect);
+    if (s.animFlags & kTextColorReverse)
+        addColourTable(s, window, effect);
+}
+
+// The description's "param" elements come last and may change anything above.
+void TextBase::addTextEffect(const TextSettings& settings, destl::Track& track)
+{
+    MPEffectParam text(CLSID_TextEffect, MPEffectParam::TimedEffect);
+    setTextProperties(settings, text);
+    addTextAnimations(settings, text);
+    if (textNode.valid()) {
+        effectSpecs->readParams(textNode, text);
+        textNode = XmlNode();
+    }
+    addOverSequence(text, settings.durations.ctIntroDuration, track);
+}

@@ -1,0 +1,31 @@
+// The text functions of the title path: the escaped form the host's text
+// effect reads, field extraction and the text form of a LOGFONT.
+#pragma once
+
+#include "platform/wintypes.h"
+
+#include <string>
+#include <vector>
+
+// Replaces every occurrence of `from` (not empty) by `to`, left to right; the
+// scan goes on behind each inserted text, so nothing inserted is matched again.
+void replaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to);
+
+// The text effect's form of a text: C escapes inside, XML entities outside, in
+// braces. A backslash becomes two, a double quote a backslash and "&quot;".
+void escapeText(std::u16string& text);
+
+// Field `index` (from 0) of the text cut at each separator; an index beyond the
+// last separator gives the last field.
+std::u16string splitField(const std::u16string& text, const std::u16string& separator, int index);
+std::u16string splitCommaField(const std::u16string& text, int index);
+
+// Fills the font from its text form: fourteen comma-separated fields in the
+// order of the record's members, the face name last. A text with fewer fields
+// repeats its last one. The face name is converted to the process code page and
+// cut to what lfFaceName holds (never inside a character), always ended by NUL.
+void parseLogFont(LOGFONTA& font, const std::u16string& text);
+
+// The lengths, in code units, of the text's leading 1, 2, ... characters, the
+// whole text last: a surrogate pair is one character.
+std::vector<size_t> characterPrefixLengths(const std::u16string& text);
