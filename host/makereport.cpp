@@ -276,9 +276,7 @@ std::string reportJson(const MakeReport& report)
     json.StartObject();
     json.Key("style");
     json.StartObject();
-    member(json, "class", report.style.styleClass);
-    member(json, "module", report.style.module);
-    member(json, "clsid", guidToText(report.style.clsid));
+    styleMembers(json, report.style);
     json.EndObject();
     member(json, "project", report.project);
     member(json, "result", resultWord(report));

@@ -1,11 +1,10 @@
 #include "host/projectgenerator.h"
 
+#include "host/jsonsummary.h"
 #include "host/outputfile.h"
 #include "host/projectreader.h"
 
 #include <png.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +13,7 @@
 #include <random>
 #include <vector>
 
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+using ProjectWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,25 +48,7 @@ double r2(double value)
 
 using Ranges = std::vector<std::pair<double, double>>;
 
-void put(JsonWriter& json, const char* name, const std::string& text)
-{
-    json.Key(name);
-    json.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-void put(JsonWriter& json, const char* name, double number)
-{
-    json.Key(name);
-    json.Double(number);
-}
-
-void put(JsonWriter& json, const char* name, int number)
-{
-    json.Key(name);
-    json.Int(number);
-}
-
-void putNumbers(JsonWriter& json, const std::vector<double>& numbers)
+void putNumbers(ProjectWriter& json, const std::vector<double>& numbers)
 {
     json.StartArray();
     for (double number : numbers)
@@ -75,7 +56,7 @@ void putNumbers(JsonWriter& json, const std::vector<double>& numbers)
     json.EndArray();
 }
 
-void putRanges(JsonWriter& json, const char* name, const Ranges& ranges)
+void putRanges(ProjectWriter& json, const char* name, const Ranges& ranges)
 {
     json.Key(name);
     json.StartArray();
@@ -127,15 +108,15 @@ Ranges highlightsOf(Draws& draws, const Ranges& usable)
 }
 
 // One slice every two seconds of the whole file.
-void putSlices(JsonWriter& json, Draws& draws, double duration)
+void putSlices(ProjectWriter& json, Draws& draws, double duration)
 {
     json.Key("slices");
     json.StartArray();
     for (double t = 0; t < duration - 0.01;) {
         const double end = std::min(duration, r2(t + 2.0));
         json.StartObject();
-        put(json, "start", r2(t));
-        put(json, "end", end);
+        member(json, "start", r2(t));
+        member(json, "end", end);
         json.Key("features");
         json.StartArray();
         for (int i = 0; i < 5; ++i)
@@ -152,20 +133,20 @@ void putSlices(JsonWriter& json, Draws& draws, double duration)
     json.EndArray();
 }
 
-void putVideo(JsonWriter& json, Draws& draws, int index)
+void putVideo(ProjectWriter& json, Draws& draws, int index)
 {
     json.StartObject();
-    put(json, "type", "video");
-    put(json, "path", "clips/clip-" + std::to_string(index + 1) + ".mp4");
+    member(json, "type", "video");
+    member(json, "path", "clips/clip-" + std::to_string(index + 1) + ".mp4");
     const double duration = r2(draws.uniform(8, 60));
-    put(json, "duration", duration);
+    member(json, "duration", duration);
     double start = 0;
     double end = duration;
     if (draws.chance(0.4)) {
         start = r2(draws.uniform(0.5, 2.0));
         end = r2(duration - draws.uniform(0.5, 2.5));
-        put(json, "start", start);
-        put(json, "end", end);
+        member(json, "start", start);
+        member(json, "end", end);
     }
     json.Key("shots");
     putNumbers(json, shotsOf(draws, start, end));
@@ -188,16 +169,16 @@ void putVideo(JsonWriter& json, Draws& draws, int index)
 
 // Pictures take turns: plain, with the user's key rectangles, turned, moving
 // around a region; every thirteenth is excluded.
-void putPicture(JsonWriter& json, int index, const std::string& file)
+void putPicture(ProjectWriter& json, int index, const std::string& file)
 {
     json.StartObject();
-    put(json, "type", "picture");
-    put(json, "path", file);
+    member(json, "type", "picture");
+    member(json, "path", file);
     switch (index % 4) {
     case 1:
         json.Key("motion");
         json.StartObject();
-        put(json, "mode", 3);
+        member(json, "mode", 3);
         json.Key("keyRects");
         json.StartArray();
         putNumbers(json, {0.0, 0.0, 1.0, 0.75});
@@ -206,12 +187,12 @@ void putPicture(JsonWriter& json, int index, const std::string& file)
         json.EndObject();
         break;
     case 2:
-        put(json, "rotation", 90);
+        member(json, "rotation", 90);
         break;
     case 3:
         json.Key("motion");
         json.StartObject();
-        put(json, "mode", 0);
+        member(json, "mode", 0);
         json.Key("region");
         putNumbers(json, {0.55, 0.1, 0.95, 0.5});
         json.EndObject();
@@ -280,14 +261,14 @@ std::vector<double> sectionBounds(Draws& draws, double length)
     return bounds;
 }
 
-void putSection(JsonWriter& json, const SectionKind& kind, double start, double end, Draws& draws)
+void putSection(ProjectWriter& json, const SectionKind& kind, double start, double end, Draws& draws)
 {
     const int peak = static_cast<int>(32767 * (0.45 + 0.5 * kind.loudness));
     const double fadeIn = r2(std::min(1.0, (end - start) / 4));
     const double fadeOut = r2(std::min(2.0, (end - start) / 4));
     json.StartObject();
-    put(json, "name", kind.name);
-    put(json, "tag", kind.tag);
+    member(json, "name", kind.name);
+    member(json, "tag", kind.tag);
     json.Key("levels");
     json.StartArray();
     json.Int(-peak + draws.below(400));
@@ -300,7 +281,7 @@ void putSection(JsonWriter& json, const SectionKind& kind, double start, double 
 
 // Series of [time, value] samples every `step` seconds from 0 to the length.
 template <class Value>
-void putSeries(JsonWriter& json, const char* name, double length, double step, Value value)
+void putSeries(ProjectWriter& json, const char* name, double length, double step, Value value)
 {
     json.Key(name);
     json.StartArray();
@@ -309,14 +290,14 @@ void putSeries(JsonWriter& json, const char* name, double length, double step, V
     json.EndArray();
 }
 
-void putMusic(JsonWriter& json, Draws& draws, double length)
+void putMusic(ProjectWriter& json, Draws& draws, double length)
 {
     json.StartObject();
     json.Key("sources");
     json.StartArray();
     json.String("music/generated.mp3");
     json.EndArray();
-    put(json, "length", length);
+    member(json, "length", length);
     const std::vector<double> bounds = sectionBounds(draws, length);
     std::vector<double> loudness;
     json.Key("sections");
@@ -343,28 +324,28 @@ void putMusic(JsonWriter& json, Draws& draws, double length)
     json.EndObject();
 }
 
-void putPreferences(JsonWriter& json, const ProjectSize& size)
+void putPreferences(ProjectWriter& json, const ProjectSize& size)
 {
     json.StartObject();
-    put(json, "flags", size.musicSeconds > 0 ? "0x41" : "0x40");
-    put(json, "userLength", 0);
-    put(json, "shuffle", 0);
+    member(json, "flags", size.musicSeconds > 0 ? "0x41" : "0x40");
+    member(json, "userLength", 0);
+    member(json, "shuffle", 0);
     json.Key("seed");
     json.Uint(size.seed);
     json.EndObject();
 }
 
 // A member that is an object of whole numbers.
-void putCounts(JsonWriter& json, const char* name, std::initializer_list<std::pair<const char*, int>> counts)
+void putCounts(ProjectWriter& json, const char* name, std::initializer_list<std::pair<const char*, int>> counts)
 {
     json.Key(name);
     json.StartObject();
     for (const auto& [key, count] : counts)
-        put(json, key, count);
+        member(json, key, count);
     json.EndObject();
 }
 
-void putOutput(JsonWriter& json)
+void putOutput(ProjectWriter& json)
 {
     json.StartObject();
     putCounts(json, "video", {{"width", 720}, {"height", 576}, {"frameRate", 25}});
@@ -402,7 +383,7 @@ public:
 private:
     OutputFile& file_;
     rapidjson::StringBuffer buffer_;
-    JsonWriter json_;
+    ProjectWriter json_;
     size_t written_ = 0;
 };
 
@@ -417,12 +398,12 @@ void writeMedia(ProjectText& text, Draws& draws, const ProjectSize& size, const 
         const char* lead = i ? ",\n    " : "\n    ";
         const bool picture = static_cast<int64_t>(i + 1) * size.pictures / total > pictures;
         if (picture) {
-            text.piece(lead, [&](JsonWriter& json) {
+            text.piece(lead, [&](ProjectWriter& json) {
                 putPicture(json, pictures, pictureFolder + "/" + pictureName(pictures));
             });
             ++pictures;
         } else {
-            text.piece(lead, [&](JsonWriter& json) { putVideo(json, draws, i - pictures); });
+            text.piece(lead, [&](ProjectWriter& json) { putVideo(json, draws, i - pictures); });
         }
     }
     text.append(total == 0 ? "]" : "\n  ]");
@@ -463,9 +444,9 @@ void generateProject(const ProjectSize& size, const std::string& path)
     ProjectText text(out);
     writeMedia(text, draws, size, pictureFolder);
     if (size.musicSeconds > 0)
-        text.piece(",\n  \"music\": ", [&](JsonWriter& json) { putMusic(json, draws, r2(size.musicSeconds)); });
-    text.piece(",\n  \"preferences\": ", [&](JsonWriter& json) { putPreferences(json, size); });
-    text.piece(",\n  \"output\": ", [&](JsonWriter& json) { putOutput(json); });
+        text.piece(",\n  \"music\": ", [&](ProjectWriter& json) { putMusic(json, draws, r2(size.musicSeconds)); });
+    text.piece(",\n  \"preferences\": ", [&](ProjectWriter& json) { putPreferences(json, size); });
+    text.piece(",\n  \"output\": ", [&](ProjectWriter& json) { putOutput(json); });
     text.append("\n}\n");
 
     const fs::path folder = file.parent_path() / pictureFolder;

@@ -175,9 +175,7 @@ std::string titleReportJson(const TitleReport& report)
     json.StartObject();
     json.Key("style");
     json.StartObject();
-    member(json, "class", report.style.styleClass);
-    member(json, "module", report.style.module);
-    member(json, "clsid", guidToText(report.style.clsid));
+    styleMembers(json, report.style);
     member(json, "textClass", guidToText(report.textClass));
     member(json, "textObject", report.rendered.internalName);
     json.EndObject();
