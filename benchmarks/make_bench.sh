@@ -5,9 +5,10 @@
 # twice that, each timed as a whole process (loading the project, creating the
 # style through the registry, constructing, writing and saving the timeline,
 # checking it, unloading) beside `python3 -c 'import json; json.load(open(P))'`
-# on the same file. The runs of the two alternate, so that a machine whose
-# speed drifts slows both alike. Each is reported as its median wall time and
-# its peak memory, with the ratio of the medians and the growth from 1x to 2x.
+# on the same file. The runs of the two alternate, after one of each that is not
+# counted, so that a machine whose speed drifts slows both alike. Each is
+# reported as its median wall time and its peak memory, with the ratio of the
+# medians and the growth from 1x to 2x.
 #   benchmarks/make_bench.sh [STYLE]      default: Fennick
 #   RUNS=N (default 10) runs of each; PYTHON names the interpreter (default:
 #   the system's /usr/bin/python3, else python3).
@@ -39,7 +40,11 @@ kxhost, registry, style, bench, runs, cores = sys.argv[1:]
 runs = int(runs)
 
 def measure(commands):
-    """Median wall seconds and peak MiB of each command, their runs alternating."""
+    """Median wall seconds and peak MiB of each command, their runs alternating
+    after one run of each that is not counted (the files it reads come into
+    the cache)."""
+    for command in commands:
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     walls = [[] for _ in commands]
     peaks = [0] * len(commands)
     for _ in range(runs):
