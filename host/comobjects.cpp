@@ -112,7 +112,7 @@ HRESULT MediaSource::SetClip(_KX_TIME_RANGE clip)
 
 HRESULT MediaSource::GetName(BSTR* path, BSTR* fileName)
 {
-    std::optional<Fault> fault = state_.enter("IKXMediaSource::GetName", "()");
+    std::optional<Fault> fault = hostState.enter("IKXMediaSource::GetName", "()");
     if (!path && !fileName)
         return E_POINTER;
     if (fails(fault))
@@ -151,7 +151,7 @@ HRESULT MediaSource::entryAt(const char* call, std::vector<T> Medium::*list, LON
 {
     const std::vector<T>& all = listOf(list);
     if (index < 0 || static_cast<size_t>(index) >= all.size()) {
-        state_.enter(call, callArguments(index));
+        hostState.enter(call, callArguments(index));
         return E_INVALIDARG;
     }
     return answer(call, callArguments(index), out, asRecord(all[static_cast<size_t>(index)]));
@@ -215,7 +215,7 @@ HRESULT MediaSource::GetCountInclusions(LONG* count)
 
 HRESULT MediaSource::GetInclusionAt(LONG index, _KX_TIME_RANGE*)
 {
-    state_.enter("IKXMediaSource::GetInclusionAt", callArguments(index));
+    hostState.enter("IKXMediaSource::GetInclusionAt", callArguments(index));
     return E_INVALIDARG;
 }
 
@@ -247,13 +247,13 @@ HRESULT MediaSource::SetDuration(float duration)
 
 HRESULT MediaSource::GetDuration(float* duration)
 {
-    float length = entry_.medium ? entry_.medium->duration : state_.project().music.length;
+    float length = entry_.medium ? entry_.medium->duration : hostState.project().music.length;
     return answer("IKXMediaSource::GetDuration", "()", duration, length);
 }
 
 HRESULT MediaSource::GetNonExcludeDur(float* duration)
 {
-    float length = entry_.medium ? entry_.medium->nonExcludedLength() : state_.project().music.length;
+    float length = entry_.medium ? entry_.medium->nonExcludedLength() : hostState.project().music.length;
     return answer("IKXMediaSource::GetNonExcludeDur", "()", duration, length);
 }
 
@@ -287,7 +287,7 @@ HRESULT MediaSource::getKeyRectCount(LONG* count, LONG mode)
 HRESULT MediaSource::getKeyRect(LONG index, float* left, float* top, float* right, float* bottom, LONGLONG* keyTime,
                                 LONG mode)
 {
-    std::optional<Fault> fault = state_.enter("IPictureMotion::getKeyRect", callArguments(index, mode));
+    std::optional<Fault> fault = hostState.enter("IPictureMotion::getKeyRect", callArguments(index, mode));
     if (!left || !top || !right || !bottom)
         return E_POINTER;
     if (fails(fault))
@@ -357,18 +357,18 @@ HRESULT MediaData::FinalizeSource(_KX_SOURCE_TYPE type, _KX_TIME_RANGE*, LONG nu
 
 HRESULT MediaData::GetVideoDPHandle(uintptr_t* handle)
 {
-    return handOutHandle<VideoData, IVideoData>(state_, state_.enter("IKXMediaData::GetVideoDPHandle", "()"), handle);
+    return handOutHandle<VideoData, IVideoData>(hostState, hostState.enter("IKXMediaData::GetVideoDPHandle", "()"), handle);
 }
 
 HRESULT MediaData::GetMusicDPHandle(uintptr_t* handle)
 {
-    return handOutHandle<MusicData, IMusicData>(state_, state_.enter("IKXMediaData::GetMusicDPHandle", "()"), handle);
+    return handOutHandle<MusicData, IMusicData>(hostState, hostState.enter("IKXMediaData::GetMusicDPHandle", "()"), handle);
 }
 
 HRESULT MediaData::GetInterfaceObjectFactory(uintptr_t* handle)
 {
     return handOutHandle<ObjectFactory, IKXInterfaceObjectFactory>(
-        state_, state_.enter("IKXMediaData::GetInterfaceObjectFactory", "()"), handle);
+        hostState, hostState.enter("IKXMediaData::GetInterfaceObjectFactory", "()"), handle);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,29 +406,29 @@ HRESULT AppInfo::GetDataDllVersion(LONG* version)
 
 HRESULT AppInfo::SetupMediaData()
 {
-    return plainResult(state_.enter("IKXAppInfo::SetupMediaData", "()"));
+    return plainResult(hostState.enter("IKXAppInfo::SetupMediaData", "()"));
 }
 
 HRESULT AppInfo::ResetCache()
 {
-    return plainResult(state_.enter("IKXAppInfo::ResetCache", "()"));
+    return plainResult(hostState.enter("IKXAppInfo::ResetCache", "()"));
 }
 
 HRESULT AppInfo::GetRefMusicDuration(float* musicDur)
 {
-    return answer("IKXAppInfo::GetRefMusicDuration", "()", musicDur, state_.project().music.length);
+    return answer("IKXAppInfo::GetRefMusicDuration", "()", musicDur, hostState.project().music.length);
 }
 
 HRESULT AppInfo::GetRefVideoDuration(float* videoDur)
 {
-    return answer("IKXAppInfo::GetRefVideoDuration", "()", videoDur, state_.project().referenceVideoLength());
+    return answer("IKXAppInfo::GetRefVideoDuration", "()", videoDur, hostState.project().referenceVideoLength());
 }
 
 HRESULT AppInfo::GetMediaData(IKXMediaData** mediaData)
 {
-    return handOutReference<IKXMediaData>(state_.enter("IKXAppInfo::GetMediaData", "()"), mediaData, [this] {
+    return handOutReference<IKXMediaData>(hostState.enter("IKXAppInfo::GetMediaData", "()"), mediaData, [this] {
         if (!mediaData_)
-            mediaData_ = &state_.create<MediaData>();
+            mediaData_ = &hostState.create<MediaData>();
         return mediaData_;
     });
 }
@@ -445,14 +445,14 @@ HRESULT AppInfo::GetMusicKDSCVersion(LONG* version)
 
 HRESULT AppInfo::getUserLength(float* seconds)
 {
-    return answer("IUserPrefs::getUserLength", "()", seconds, state_.project().preferences.userLength);
+    return answer("IUserPrefs::getUserLength", "()", seconds, hostState.project().preferences.userLength);
 }
 
 // A project without a shuffle level leaves the value unwritten.
 HRESULT AppInfo::getShuffleLevel(double* level)
 {
-    const std::optional<double>& shuffle = state_.project().preferences.shuffle;
-    std::optional<Fault> fault = state_.enter("IUserPrefs::getShuffleLevel", "()");
+    const std::optional<double>& shuffle = hostState.project().preferences.shuffle;
+    std::optional<Fault> fault = hostState.enter("IUserPrefs::getShuffleLevel", "()");
     if (!level)
         return E_POINTER;
     if (fails(fault))
@@ -464,12 +464,12 @@ HRESULT AppInfo::getShuffleLevel(double* level)
 
 HRESULT AppInfo::getRandomSeed(UINT* seed)
 {
-    return answer("IUserPrefs::getRandomSeed", "()", seed, state_.project().preferences.seed);
+    return answer("IUserPrefs::getRandomSeed", "()", seed, hostState.project().preferences.seed);
 }
 
 HRESULT AppInfo::getPreferenceFlags(UINT* flags)
 {
-    return answer("IUserPrefs::getPreferenceFlags", "()", flags, state_.project().preferences.flags);
+    return answer("IUserPrefs::getPreferenceFlags", "()", flags, hostState.project().preferences.flags);
 }
 
 // Source types are the bits 1, 2 and 4; other bits of a mask name none.
@@ -485,7 +485,7 @@ HRESULT AppInfo::getSourceCount(LONG typeMask, LONG* count)
 
 HRESULT AppInfo::getSource(LONG typeMask, LONG index, IKXMediaSource** source)
 {
-    std::optional<Fault> fault = state_.enter("ISourceList::getSource", callArguments(typeMask, index));
+    std::optional<Fault> fault = hostState.enter("ISourceList::getSource", callArguments(typeMask, index));
     const std::vector<LONG>& found = entriesOf(typeMask);
     if (!fails(fault) && (index < 0 || static_cast<size_t>(index) >= found.size())) {
         if (source)
@@ -495,7 +495,7 @@ HRESULT AppInfo::getSource(LONG typeMask, LONG index, IKXMediaSource** source)
     return handOutReference<IKXMediaSource>(fault, source, [&] {
         const size_t entry = static_cast<size_t>(found[static_cast<size_t>(index)]);
         if (!sources_[entry])
-            sources_[entry] = &state_.create<MediaSource>(entries_[entry]);
+            sources_[entry] = &hostState.create<MediaSource>(entries_[entry]);
         return sources_[entry];
     });
 }

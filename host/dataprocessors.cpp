@@ -57,7 +57,7 @@ VideoData::VideoData(HostState& state)
 
 const Medium* VideoData::current() const
 {
-    const std::vector<Medium>& media = state_.project().media;
+    const std::vector<Medium>& media = hostState.project().media;
     return current_ >= 0 && current_ < countOf(media.size()) ? &media[static_cast<size_t>(current_)] : nullptr;
 }
 
@@ -72,18 +72,18 @@ auto VideoData::ofCurrent(Read read) const -> decltype(read(std::declval<const M
 int VideoData::selectSource(int index)
 {
     enter("IVideoData::selectSource", callArguments(index));
-    current_ = index >= 0 && index < countOf(state_.project().media.size()) ? index : -1;
+    current_ = index >= 0 && index < countOf(hostState.project().media.size()) ? index : -1;
     return current_;
 }
 
 int VideoData::sourceCount()
 {
-    return reportCount("IVideoData::sourceCount", "()", countOf(state_.project().media.size()));
+    return reportCount("IVideoData::sourceCount", "()", countOf(hostState.project().media.size()));
 }
 
 int VideoData::imageCount()
 {
-    return reportCount("IVideoData::imageCount", "()", state_.project().pictureCount());
+    return reportCount("IVideoData::imageCount", "()", hostState.project().pictureCount());
 }
 
 int VideoData::sourceNameLength()
@@ -113,7 +113,7 @@ void VideoData::getSlices(ISlice** slices)
         return;
     size_t count = fillCount("IVideoData::sliceCount()", medium->slices.size());
     for (size_t i = 0; i < count; ++i)
-        slices[i] = isNullObject(fault) ? nullptr : &state_.create<Slice>(medium->slices[i]);
+        slices[i] = isNullObject(fault) ? nullptr : &hostState.create<Slice>(medium->slices[i]);
 }
 
 int VideoData::shotBoundaryCount()
@@ -145,7 +145,7 @@ int VideoData::sourceId()
 bool VideoData::isVideoSource(int index)
 {
     enter("IVideoData::isVideoSource", callArguments(index));
-    const std::vector<Medium>& media = state_.project().media;
+    const std::vector<Medium>& media = hostState.project().media;
     return index >= 0 && index < countOf(media.size()) && media[static_cast<size_t>(index)].isVideo();
 }
 
@@ -190,7 +190,7 @@ float VideoData::sourceEnd()
 void VideoData::beginProduction()
 {
     enter("IVideoData::beginProduction", "()");
-    current_ = state_.project().media.empty() ? -1 : 0;
+    current_ = hostState.project().media.empty() ? -1 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -205,8 +205,8 @@ MusicData::MusicData(HostState& state)
 // production's end (the length set last) is covered.
 int MusicData::passes() const
 {
-    const Music& music = state_.project().music;
-    const float length = state_.musicLength;
+    const Music& music = hostState.project().music;
+    const float length = hostState.musicLength;
     if (music.sections.empty() || !(length > music.length) || !std::isfinite(length))
         return 1;
     const double period = repeatPeriod(music);
@@ -218,7 +218,7 @@ int MusicData::passes() const
 // project says its pass plays it.
 const MusicSection* MusicData::section(int index, float* shift) const
 {
-    const Music& music = state_.project().music;
+    const Music& music = hostState.project().music;
     const int count = countOf(music.sections.size());
     if (index < 0 || count == 0 || index / count >= passes())
         return nullptr;
@@ -230,13 +230,13 @@ const MusicSection* MusicData::section(int index, float* shift) const
 float MusicData::duration()
 {
     enter("IMusicData::duration", "()");
-    return state_.musicLength;
+    return hostState.musicLength;
 }
 
 void MusicData::setDuration(float length)
 {
     enter("IMusicData::setDuration", callArguments(length));
-    state_.musicLength = length;
+    hostState.musicLength = length;
 }
 
 int MusicData::selectSection(int index)
@@ -248,7 +248,7 @@ int MusicData::selectSection(int index)
 
 int MusicData::sectionCount()
 {
-    return reportCount("IMusicData::sectionCount", "()", countOf(state_.project().music.sections.size()) * passes());
+    return reportCount("IMusicData::sectionCount", "()", countOf(hostState.project().music.sections.size()) * passes());
 }
 
 int MusicData::sectionTag()
@@ -279,27 +279,27 @@ void MusicData::handOutSeries(const char* call, const std::vector<Sample>& sampl
     std::optional<Fault> fault = enter(call, callArguments(start, end));
     if (!checkBuffer(series, call))
         return;
-    *series = isNullObject(fault) ? nullptr : &state_.create<TimedData>(samplesWithin(samples, start, end));
+    *series = isNullObject(fault) ? nullptr : &hostState.create<TimedData>(samplesWithin(samples, start, end));
 }
 
 void MusicData::tempoCurve(float start, float end, ITimedData** series)
 {
-    handOutSeries("IMusicData::tempoCurve", state_.project().music.tempo, start, end, series);
+    handOutSeries("IMusicData::tempoCurve", hostState.project().music.tempo, start, end, series);
 }
 
 void MusicData::cutCandidates(float start, float end, ITimedData** series)
 {
-    handOutSeries("IMusicData::cutCandidates", state_.project().music.cutCandidates, start, end, series);
+    handOutSeries("IMusicData::cutCandidates", hostState.project().music.cutCandidates, start, end, series);
 }
 
 void MusicData::eventSeries(float start, float end, ITimedData** series)
 {
-    handOutSeries("IMusicData::eventSeries", state_.project().music.events, start, end, series);
+    handOutSeries("IMusicData::eventSeries", hostState.project().music.events, start, end, series);
 }
 
 void MusicData::intensity(float start, float end, ITimedData** series)
 {
-    handOutSeries("IMusicData::intensity", state_.project().music.intensity, start, end, series);
+    handOutSeries("IMusicData::intensity", hostState.project().music.intensity, start, end, series);
 }
 
 void MusicData::sectionAudioInfo(IAudioInfo** info)
@@ -309,7 +309,7 @@ void MusicData::sectionAudioInfo(IAudioInfo** info)
         return;
     float shift = 0;
     const MusicSection* selected = section(current_, &shift);
-    *info = isNullObject(fault) || !selected ? nullptr : &state_.create<AudioInfo>(*selected, shift);
+    *info = isNullObject(fault) || !selected ? nullptr : &hostState.create<AudioInfo>(*selected, shift);
 }
 
 void MusicData::sectionLevels(int index, int16_t* low, int16_t* high)
@@ -345,7 +345,7 @@ void MusicData::applyOption100()
 void MusicData::setDurationWithoutSections(float length)
 {
     enter("IMusicData::setDurationWithoutSections", callArguments(length));
-    state_.musicLength = length;
+    hostState.musicLength = length;
 }
 
 // ---------------------------------------------------------------------------
@@ -524,7 +524,7 @@ ObjectFactory::ObjectFactory(HostState& state) : HandedOutObject(state, "IKXInte
 template <class Object>
 Object* ObjectFactory::make(const char* call)
 {
-    return isNullObject(enter(call, "()")) ? nullptr : &state_.create<Object>();
+    return isNullObject(enter(call, "()")) ? nullptr : &hostState.create<Object>();
 }
 
 IVideoData* ObjectFactory::newVideoData()

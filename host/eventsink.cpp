@@ -18,7 +18,7 @@ HRESULT EventSink::Fire(LONG eventID, LONG progress)
 
 HRESULT EventSink::record(LONG eventID, LONG progress)
 {
-    std::optional<Fault> fault = state_.enter("IKXStyleEvent::Fire", callArguments(eventID, progress));
+    std::optional<Fault> fault = hostState.enter("IKXStyleEvent::Fire", callArguments(eventID, progress));
     std::function<void(LONG, LONG)> reaction;
     {
         std::lock_guard<std::mutex> guard(lock_);

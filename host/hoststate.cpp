@@ -75,7 +75,7 @@ std::vector<std::string> HostState::report() const
 // ---------------------------------------------------------------------------
 
 TrackedObject::TrackedObject(HostState& state, const char* kind)
-    : state_(state), kind_(kind), serial_(state.nextSerial(kind))
+    : hostState(state), kind_(kind), serial_(state.nextSerial(kind))
 {
 }
 
@@ -86,7 +86,7 @@ std::string TrackedObject::label() const
 
 void TrackedObject::holdState()
 {
-    lifeline_ = state_.shared_from_this();
+    lifeline_ = hostState.shared_from_this();
 }
 
 void TrackedObject::dropState()
@@ -117,7 +117,7 @@ ULONG CountedObject::releaseReference()
     LONG left = --references_;
     if (left < 0) {
         ++references_;
-        state_.problem(label() + ": released more often than referenced");
+        hostState.problem(label() + ": released more often than referenced");
         return 0;
     }
     if (left == 0)
@@ -127,7 +127,7 @@ ULONG CountedObject::releaseReference()
 
 HRESULT CountedObject::placeholder(int position)
 {
-    state_.problem(label() + ": unused position " + std::to_string(position) + " called");
+    hostState.problem(label() + ": unused position " + std::to_string(position) + " called");
     return E_NOTIMPL;
 }
 
@@ -145,7 +145,7 @@ HRESULT CountedObject::queryMain(REFIID riid, REFIID main, void* pointer, void**
 
 HRESULT CountedObject::offerInterface(std::string_view call, void* pointer, void** out)
 {
-    std::optional<Fault> fault = state_.enter(call, "()");
+    std::optional<Fault> fault = hostState.enter(call, "()");
     if (!out)
         return E_POINTER;
     *out = nullptr;
@@ -172,9 +172,9 @@ std::string HandedOutObject::imbalance() const
 
 void HandedOutObject::handBack()
 {
-    state_.enter(std::string(kind()) + "::release", "()");
+    hostState.enter(std::string(kind()) + "::release", "()");
     if (handedBack_.exchange(true)) {
-        state_.problem(label() + ": handed back twice");
+        hostState.problem(label() + ": handed back twice");
         return;
     }
     dropState();
@@ -182,7 +182,7 @@ void HandedOutObject::handBack()
 
 void HandedOutObject::placeholder(int position)
 {
-    state_.problem(label() + ": unused position " + std::to_string(position) + " called");
+    hostState.problem(label() + ": unused position " + std::to_string(position) + " called");
 }
 
 size_t HandedOutObject::fillCount(std::string_view countCall, size_t actual) const
@@ -196,7 +196,7 @@ size_t HandedOutObject::fillCount(std::string_view countCall, size_t actual) con
 bool HandedOutObject::checkBuffer(const void* buffer, std::string_view call)
 {
     if (!buffer)
-        state_.problem(label() + ": " + std::string(call) + " called with a null buffer");
+        hostState.problem(label() + ": " + std::string(call) + " called with a null buffer");
     return buffer != nullptr;
 }
 

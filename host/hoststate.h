@@ -157,7 +157,7 @@ protected:
     // May destroy the state and with it this object: the caller's last act.
     void dropState();
 
-    HostState& state_;
+    HostState& hostState;
 
 private:
     const char* kind_;
@@ -180,13 +180,13 @@ protected:
     template <class Arguments, class T, class V>
     HRESULT answer(std::string_view call, const Arguments& arguments, T* out, const V& value)
     {
-        return deliver(state_.enter(call, arguments), out, value);
+        return deliver(hostState.enter(call, arguments), out, value);
     }
     // The same for a count, which the fault plan may replace.
     template <class Arguments>
     HRESULT answerCount(std::string_view call, const Arguments& arguments, LONG* out, size_t actual)
     {
-        std::optional<Fault> fault = state_.enter(call, arguments);
+        std::optional<Fault> fault = hostState.enter(call, arguments);
         bool replaced = fault && fault->kind == Fault::Kind::Count;
         return deliver(fault, out, replaced ? fault->count : static_cast<LONG>(actual));
     }
@@ -198,7 +198,7 @@ protected:
     template <class Arguments>
     HRESULT notImplemented(std::string_view call, const Arguments& arguments)
     {
-        state_.enter(call, arguments);
+        hostState.enter(call, arguments);
         return E_NOTIMPL;
     }
 
@@ -230,8 +230,8 @@ protected:
     std::optional<Fault> enter(std::string_view call, const Arguments& arguments)
     {
         if (handedBack_)
-            state_.problem(label() + ": " + std::string(call) + " called after the object was handed back");
-        return state_.enter(call, arguments);
+            hostState.problem(label() + ": " + std::string(call) + " called after the object was handed back");
+        return hostState.enter(call, arguments);
     }
     void placeholder(int position);
 
