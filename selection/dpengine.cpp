@@ -1,12 +1,11 @@
 #include "selection/dpengine.h"
 
 #include "platform/crand.h"
+#include "selection/predecessorsearch.h"
 #include "utils/progress.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 namespace constr {
 
@@ -34,10 +33,6 @@ constexpr int64_t kBumpCacheLimit = 1024;
 // Steps further off the axis than this count as this far: every sum of steps
 // stays far inside 64 bits.
 constexpr double kFarStep = static_cast<double>(1 << 30);
-
-// Branching of the predecessor search's maxima.
-constexpr int kFanOutBits = 2;
-constexpr int64_t kFanOut = int64_t{1} << kFanOutBits;
 
 ScoreTableStore defaultStore()
 {
@@ -82,15 +77,6 @@ float energyValue(float v)
     return -kEnergySlope * (kFullEnergy - v);
 }
 
-float maxIgnoringNaN(const float* values, int64_t count)
-{
-    float most = -std::numeric_limits<float>::infinity();
-    for (int64_t i = 0; i < count; ++i)
-        if (values[i] > most)
-            most = values[i];
-    return most;
-}
-
 } // namespace
 
 ScoreTableStore setScoreTableStore(ScoreTableStore store)
@@ -118,243 +104,6 @@ float weightedL1Distance(const std::vector<float>& target, const std::vector<flo
     }
     return counted ? sum / static_cast<float>(counted) : 0.0f;
 }
-
-// ---------------------------------------------------------------------------
-// The search for the best predecessor of each start.
-//
-// For start k (in the window of its segment) the candidates are the previous
-// segment's starts j from `from` (the best of start k - 1) to k, valued
-// previous[j] + prior[k - j]; the first is the initial best and a later one
-// replaces it only when strictly greater. The search gives that plain scan's
-// result, using only that the prior grows with the gap and that float
-// addition is monotone:
-//   - a candidate whose previous value is not above another's, at a smaller
-//     gap, cannot beat it;
-//   - a scan skips every aligned block whose greatest previous value plus the
-//     prior of its largest gap cannot beat the best so far;
-//   - while `from` stays the best, the next start looks only at the greatest
-//     candidate after it (the peak), which beats `from` or not, and at the
-//     few blocks between the two whose previous values exceed `from`'s (the
-//     threats); the rest cannot beat `from`. A newcomer above the peak
-//     becomes the peak, the old one a threat.
-
-class DPEngine::PredecessorSearch {
-public:
-    explicit PredecessorSearch(std::vector<float> prior) : prior_(std::move(prior)) {}
-
-    void prepare(const std::vector<float>& previous)
-    {
-        previous_ = previous.data();
-        watched_ = -1;
-        levels_ = 0;
-        const float* below = previous.data();
-        auto count = static_cast<int64_t>(previous.size());
-        while (count > 1) {
-            if (maxima_.size() <= levels_)
-                maxima_.emplace_back();
-            std::vector<float>& level = maxima_[levels_++];
-            const int64_t blocks = (count + kFanOut - 1) >> kFanOutBits;
-            level.resize(static_cast<size_t>(blocks));
-            for (int64_t b = 0; b < blocks; ++b) {
-                const int64_t first = b << kFanOutBits;
-                level[static_cast<size_t>(b)] = maxIgnoringNaN(below + first, std::min(kFanOut, count - first));
-            }
-            below = level.data();
-            count = blocks;
-        }
-    }
-
-    // (j, its value). Called for k = 0, 1, ... of one row, `from` never
-    // falling back.
-    std::pair<int64_t, float> best(int64_t from, int64_t k)
-    {
-        float best = previous_[from] + prior(k - from);
-        int64_t bestJ = from;
-        // Nothing is strictly greater than a best that is not a number.
-        if (std::isnan(best))
-            return {bestJ, best};
-        if (watched_ == from && decidedByWatch(k, best, bestJ)) {
-            if (bestJ != from)
-                watchPeakAsBest();
-            return {bestJ, best};
-        }
-        scan(from + 1, k, k, best, bestJ);
-        watch(bestJ);
-        return {bestJ, best};
-    }
-
-private:
-    // A skipped block (level 0: one candidate) and its greatest value.
-    struct Node {
-        int64_t start;
-        int level;
-        float value;
-    };
-    // More threats than this are not watched.
-    static constexpr size_t kMostThreats = 16;
-
-    float prior(int64_t gap) const { return prior_[static_cast<size_t>(gap)]; }
-
-    // The best of k is `from` itself or the peak, unless a threat's bound
-    // beats `from` (false).
-    bool decidedByWatch(int64_t k, float& best, int64_t& bestJ)
-    {
-        const float newcomer = previous_[k];
-        if (newcomer > peakValue_) {
-            if (peak_ >= 0 && !addThreat({peak_, 0, peakValue_})) {
-                watched_ = -1;
-                return false;
-            }
-            peak_ = k;
-            peakValue_ = newcomer;
-        }
-        for (const Node& threat : threats_)
-            if (threat.value + prior(k - threat.start) > best)
-                return false;
-        if (peak_ >= 0) {
-            const float peak = previous_[peak_] + prior(k - peak_);
-            if (peak > best) {
-                best = peak;
-                bestJ = peak_;
-            }
-        }
-        return true;
-    }
-
-    bool addThreat(const Node& node)
-    {
-        if (threats_.size() == kMostThreats)
-            return false;
-        threats_.push_back(node);
-        return true;
-    }
-
-    // The bounds for the starts after this one while `from` stays the best,
-    // from the nodes the scan saw after it.
-    void watch(int64_t from)
-    {
-        watched_ = -1;
-        if (seenTooMany_)
-            return;
-        const float fromValue = previous_[from];
-        threats_.clear();
-        peak_ = -1;
-        peakValue_ = fromValue;
-        size_t peakNode = seen_.size();
-        for (size_t i = 0; i < seen_.size(); ++i) {
-            if (seen_[i].value > peakValue_) {
-                peakValue_ = seen_[i].value;
-                peakNode = i;
-            }
-        }
-        if (peakNode < seen_.size()) {
-            threats_.assign(seen_.begin(), seen_.begin() + static_cast<std::ptrdiff_t>(peakNode));
-            if (!descendToPeak(seen_[peakNode], fromValue))
-                return;
-        }
-        watched_ = from;
-    }
-
-    // The first entry of the node with its greatest value is the peak; the
-    // blocks before it that exceed `from` are threats.
-    bool descendToPeak(const Node& node, float fromValue)
-    {
-        peak_ = node.start;
-        for (int level = node.level; level > 0; --level) {
-            for (;; peak_ += blockSize(level - 1)) {
-                const float value = level - 1 == 0 ? previous_[peak_] : blockMax(level - 1, peak_);
-                if (value == peakValue_)
-                    break;
-                if (value > fromValue && !addThreat({peak_, level - 1, value}))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    // The peak, the greatest after the old best, is the new best: none after
-    // it exceeds it.
-    void watchPeakAsBest()
-    {
-        watched_ = peak_;
-        peak_ = -1;
-        threats_.clear();
-    }
-
-    // Candidates a .. b in order against the best so far, skipping the
-    // blocks that cannot beat it; seen_ keeps the skipped blocks and the
-    // candidates after the best that exceed it.
-    void scan(int64_t a, int64_t b, int64_t k, float& best, int64_t& bestJ)
-    {
-        float bestValue = previous_[bestJ];
-        seen_.clear();
-        seenTooMany_ = false;
-        for (int64_t j = a; j <= b;) {
-            int level = startLevel(j, b);
-            for (;; --level) {
-                const float gapPrior = prior(k - j);
-                const float most = level == 0 ? previous_[j] : blockMax(level, j);
-                if (level == 0 && most + gapPrior > best) {
-                    best = most + gapPrior;
-                    bestJ = j;
-                    bestValue = most;
-                    seen_.clear();
-                    seenTooMany_ = false;
-                    ++j;
-                    break;
-                }
-                if (level == 0 || !(most + gapPrior > best)) {
-                    if (most > bestValue)
-                        see({j, level, most});
-                    j += blockSize(level);
-                    break;
-                }
-            }
-        }
-    }
-
-    void see(const Node& node)
-    {
-        if (seen_.size() == kMostThreats + 1)
-            seenTooMany_ = true;
-        else
-            seen_.push_back(node);
-    }
-
-    float blockMax(int level, int64_t j) const
-    {
-        return maxima_[static_cast<size_t>(level - 1)][static_cast<size_t>(j >> (level * kFanOutBits))];
-    }
-
-    static int64_t blockSize(int level) { return int64_t{1} << (level * kFanOutBits); }
-
-    // The highest level whose block starting at j is aligned there and ends
-    // at b or before; j is at least 1.
-    int startLevel(int64_t j, int64_t b) const
-    {
-        const int aligned = __builtin_ctzll(static_cast<unsigned long long>(j)) / kFanOutBits;
-        const int fits = (63 - __builtin_clzll(static_cast<unsigned long long>(b - j + 1))) / kFanOutBits;
-        return std::min({aligned, fits, static_cast<int>(levels_)});
-    }
-
-    std::vector<float> prior_;
-    const float* previous_ = nullptr;
-    // maxima_[L][b]: the greatest previous value of block b of 4^(L+1); the
-    // first levels_ are this row's.
-    std::vector<std::vector<float>> maxima_;
-    size_t levels_ = 0;
-    // The `from` being watched (-1: none), the peak after it (-1: none
-    // exceeds it) with the value a newcomer must exceed to matter, and the
-    // threats between the two.
-    int64_t watched_ = -1;
-    int64_t peak_ = -1;
-    float peakValue_ = 0.0f;
-    std::vector<Node> threats_;
-    // What the last scan saw after its best, in order; whether there was
-    // more.
-    std::vector<Node> seen_;
-    bool seenTooMany_ = false;
-};
 
 // ---------------------------------------------------------------------------
 

@@ -118,7 +118,6 @@ private:
         std::vector<float> beat;
         std::vector<float> interval;
     };
-    class PredecessorSearch;
 
     void sampleFeatures(const PartitionMaterial& material);
     void evenStarts(std::vector<int>& starts) const;
