@@ -111,8 +111,9 @@ public:
         if (fault_ == Fault::Read)
             return false;
         const bool read = TempFile::read(buffer, count);
-        if (fault_ == Fault::StrayPointer)
-            *static_cast<int32_t*>(buffer) = -7;
+        // The last read of three segments' trace back: nothing reads after it.
+        if (fault_ == Fault::StrayPointer && ++reads_ == 2)
+            *static_cast<int32_t*>(buffer) = 1000;
         return read;
     }
 
@@ -120,6 +121,7 @@ private:
     Log& log_;
     Fault fault_;
     bool made_ = false;
+    int reads_ = 0;
 };
 
 // The module's store for one test, put back afterwards.
