@@ -4,7 +4,7 @@
 // constructs the production to a one-hour target, then writes the timeline;
 // the second pair takes the whole material as its target, the last run
 // shuffles the material fully. Every host call goes
-// through the test host, which logs it: its share is part of the times. Each
+// through the test host (which keeps no call log): its share is part of the times. Each
 // benchmark reports the process's peak resident memory so far; run one size at
 // a time (--benchmark_filter=/1000$) to read a size's own peak.
 #include "host/testhost.h"

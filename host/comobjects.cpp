@@ -384,6 +384,10 @@ AppInfo::AppInfo(HostState& state) : CountedObject(state, "IKXAppInfo")
     for (size_t i = 0; i < project.music.sources.size(); ++i)
         entries_.push_back(SourceEntry{KX_SOURCE_TYPE_MUSIC, static_cast<LONG>(i), nullptr, project.music.sources[i]});
     sources_.resize(entries_.size(), nullptr);
+    for (size_t mask = 1; mask < entriesOfMask_.size(); ++mask)
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].type & mask)
+                entriesOfMask_[mask].push_back(static_cast<LONG>(i));
 }
 
 HRESULT AppInfo::QueryInterface(REFIID riid, void** object)
@@ -468,13 +472,10 @@ HRESULT AppInfo::getPreferenceFlags(UINT* flags)
     return answer("IUserPrefs::getPreferenceFlags", "()", flags, state_.project().preferences.flags);
 }
 
-std::vector<size_t> AppInfo::entriesOf(LONG typeMask) const
+// Source types are the bits 1, 2 and 4; other bits of a mask name none.
+const std::vector<LONG>& AppInfo::entriesOf(LONG typeMask) const
 {
-    std::vector<size_t> found;
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].type & typeMask)
-            found.push_back(i);
-    return found;
+    return entriesOfMask_[static_cast<size_t>(typeMask) & (entriesOfMask_.size() - 1)];
 }
 
 HRESULT AppInfo::getSourceCount(LONG typeMask, LONG* count)
@@ -485,14 +486,14 @@ HRESULT AppInfo::getSourceCount(LONG typeMask, LONG* count)
 HRESULT AppInfo::getSource(LONG typeMask, LONG index, IKXMediaSource** source)
 {
     std::optional<Fault> fault = state_.enter("ISourceList::getSource", callArguments(typeMask, index));
-    std::vector<size_t> found = entriesOf(typeMask);
+    const std::vector<LONG>& found = entriesOf(typeMask);
     if (!fails(fault) && (index < 0 || static_cast<size_t>(index) >= found.size())) {
         if (source)
             *source = nullptr;
         return E_INVALIDARG;
     }
     return handOutReference<IKXMediaSource>(fault, source, [&] {
-        size_t entry = found[static_cast<size_t>(index)];
+        const size_t entry = static_cast<size_t>(found[static_cast<size_t>(index)]);
         if (!sources_[entry])
             sources_[entry] = &state_.create<MediaSource>(entries_[entry]);
         return sources_[entry];

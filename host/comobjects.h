@@ -141,9 +141,12 @@ public:
     HRESULT getSource(LONG typeMask, LONG index, IKXMediaSource** source) override;
 
 private:
-    std::vector<size_t> entriesOf(LONG typeMask) const;
+    // The sources of a type mask, as indices into entries_.
+    const std::vector<LONG>& entriesOf(LONG typeMask) const;
 
     std::vector<SourceEntry> entries_;
+    // For each combination of the three type bits, made once.
+    std::array<std::vector<LONG>, 8> entriesOfMask_;
     std::vector<MediaSource*> sources_;
     MediaData* mediaData_ = nullptr;
 };

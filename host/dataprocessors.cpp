@@ -1,5 +1,8 @@
 #include "host/dataprocessors.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 std::vector<_KX_TIME_RANGE> toRecords(const std::vector<TimeSpan>& ranges)
@@ -20,15 +23,28 @@ bool isNullObject(const std::optional<Fault>& fault)
     return fault && fault->kind == Fault::Kind::NullObject;
 }
 
-// The samples of a series that lie in [start, end].
-std::vector<Sample> samplesWithin(const std::vector<Sample>& samples, float start, float end)
+// The samples of a series, in order of time, that lie in [start, end].
+SampleSpan samplesWithin(const std::vector<Sample>& samples, float start, float end)
 {
-    std::vector<Sample> within;
-    for (const Sample& sample : samples)
-        if (sample.time >= start && sample.time <= end)
-            within.push_back(sample);
-    return within;
+    if (!(start <= end))
+        return {};
+    const auto first = std::lower_bound(samples.begin(), samples.end(), start,
+                                        [](const Sample& sample, float t) { return sample.time < t; });
+    const auto last =
+        std::upper_bound(first, samples.end(), end, [](float t, const Sample& sample) { return t < sample.time; });
+    return {samples.data() + (first - samples.begin()), samples.data() + (last - samples.begin())};
 }
+
+// A pass of repeated music takes the music's length, or the span its sections
+// take on the production's time line when that is longer, so that passes
+// never overlap.
+double repeatPeriod(const Music& music)
+{
+    return std::max<double>(music.length,
+                            music.sections.back().times[5].second - music.sections.front().times[0].second);
+}
+
+const SliceData kNoLists;
 
 } // namespace
 
@@ -184,10 +200,31 @@ MusicData::MusicData(HostState& state)
 {
 }
 
-const MusicSection* MusicData::section(int index) const
+// When the production is longer than the music, the host repeats the music:
+// its sections come again after its end, pass after pass, until the
+// production's end (the length set last) is covered.
+int MusicData::passes() const
 {
-    const std::vector<MusicSection>& sections = state_.project().music.sections;
-    return index >= 0 && index < countOf(sections.size()) ? &sections[static_cast<size_t>(index)] : nullptr;
+    const Music& music = state_.project().music;
+    const float length = state_.musicLength;
+    if (music.sections.empty() || !(length > music.length) || !std::isfinite(length))
+        return 1;
+    const double period = repeatPeriod(music);
+    const double limit = static_cast<double>(kMaxRepeatedSections / music.sections.size());
+    return static_cast<int>(std::clamp(std::ceil(length / period), 1.0, std::max(1.0, limit)));
+}
+
+// The section at an index of the repeated list, and how much later than the
+// project says its pass plays it.
+const MusicSection* MusicData::section(int index, float* shift) const
+{
+    const Music& music = state_.project().music;
+    const int count = countOf(music.sections.size());
+    if (index < 0 || count == 0 || index / count >= passes())
+        return nullptr;
+    if (shift)
+        *shift = static_cast<float>(repeatPeriod(music) * (index / count));
+    return &music.sections[static_cast<size_t>(index % count)];
 }
 
 float MusicData::duration()
@@ -211,7 +248,7 @@ int MusicData::selectSection(int index)
 
 int MusicData::sectionCount()
 {
-    return reportCount("IMusicData::sectionCount", "()", countOf(state_.project().music.sections.size()));
+    return reportCount("IMusicData::sectionCount", "()", countOf(state_.project().music.sections.size()) * passes());
 }
 
 int MusicData::sectionTag()
@@ -270,8 +307,9 @@ void MusicData::sectionAudioInfo(IAudioInfo** info)
     std::optional<Fault> fault = enter("IMusicData::sectionAudioInfo", "()");
     if (!checkBuffer(info, "IMusicData::sectionAudioInfo"))
         return;
-    const MusicSection* selected = section(current_);
-    *info = isNullObject(fault) || !selected ? nullptr : &state_.create<AudioInfo>(*selected);
+    float shift = 0;
+    const MusicSection* selected = section(current_, &shift);
+    *info = isNullObject(fault) || !selected ? nullptr : &state_.create<AudioInfo>(*selected, shift);
 }
 
 void MusicData::sectionLevels(int index, int16_t* low, int16_t* high)
@@ -312,10 +350,7 @@ void MusicData::setDurationWithoutSections(float length)
 
 // ---------------------------------------------------------------------------
 
-TimedData::TimedData(HostState& state, std::vector<Sample> samples)
-    : HandedOutObject(state, "ITimedData"), samples_(std::move(samples))
-{
-}
+TimedData::TimedData(HostState& state, SampleSpan samples) : HandedOutObject(state, "ITimedData"), samples_(samples) {}
 
 // Linear between samples, the first or last value outside them, 0 without any.
 float TimedData::valueAt(float time)
@@ -370,43 +405,42 @@ void TimedData::getValues(float* values)
 
 // ---------------------------------------------------------------------------
 
-Slice::Slice(HostState& state, SliceData data) : HandedOutObject(state, "ISlice"), data_(std::move(data)), query_(false)
+Slice::Slice(HostState& state, const SliceData& data)
+    : HandedOutObject(state, "ISlice"), start_(data.start), end_(data.end), lists_(&data), query_(false)
 {
 }
 
-Slice::Slice(HostState& state) : HandedOutObject(state, "ISlice"), query_(true)
-{
-    data_.start = -1;
-    data_.end = -1;
-}
+// A query slice has no lists of its own.
+Slice::Slice(HostState& state) : HandedOutObject(state, "ISlice"), lists_(&kNoLists), query_(true) {}
 
 double Slice::endTime()
 {
     enter("ISlice::endTime", "()");
-    return data_.end;
+    return end_;
 }
 
 double Slice::startTime()
 {
     enter("ISlice::startTime", "()");
-    return data_.start;
+    return start_;
 }
 
 int Slice::shortListCount()
 {
-    return reportCount("ISlice::shortListCount", "()", countOf(data_.signature.size()));
+    return reportCount("ISlice::shortListCount", "()", countOf(lists_->signature.size()));
 }
 
 void Slice::getShortList(uint16_t* values)
 {
     enter("ISlice::getShortList", "()");
-    writeList("ISlice::getShortList", "ISlice::shortListCount()", data_.signature, values);
+    writeList("ISlice::getShortList", "ISlice::shortListCount()", lists_->signature, values);
 }
 
-std::vector<float> Slice::featureList(int index) const
+const std::vector<float>& Slice::featureList(int index) const
 {
-    bool inside = index >= 0 && index < countOf(data_.featureLists.size());
-    return inside ? data_.featureLists[static_cast<size_t>(index)] : std::vector<float>();
+    static const std::vector<float> none;
+    bool inside = index >= 0 && index < countOf(lists_->featureLists.size());
+    return inside ? lists_->featureLists[static_cast<size_t>(index)] : none;
 }
 
 int Slice::featureListCount(int index)
@@ -414,14 +448,14 @@ int Slice::featureListCount(int index)
     return reportCount("ISlice::featureListCount", callArguments(index), countOf(featureList(index).size()));
 }
 
-std::vector<float> Slice::features() const
+std::vector<float> Slice::queryFeatures() const
 {
-    return query_ ? std::vector<float>(queryParams_, queryParams_ + 3) : data_.features;
+    return std::vector<float>(queryParams_, queryParams_ + 3);
 }
 
 int Slice::featureCount()
 {
-    return reportCount("ISlice::featureCount", "()", countOf(features().size()));
+    return reportCount("ISlice::featureCount", "()", query_ ? 3 : countOf(lists_->features.size()));
 }
 
 void Slice::getFeatureList(int index, float* values)
@@ -433,7 +467,10 @@ void Slice::getFeatureList(int index, float* values)
 void Slice::getFeatures(float* values)
 {
     enter("ISlice::getFeatures", "()");
-    writeList("ISlice::getFeatures", "ISlice::featureCount()", features(), values);
+    if (query_)
+        writeList("ISlice::getFeatures", "ISlice::featureCount()", queryFeatures(), values);
+    else
+        writeList("ISlice::getFeatures", "ISlice::featureCount()", lists_->features, values);
 }
 
 void Slice::setQueryParam1(float value)
@@ -457,15 +494,17 @@ void Slice::setQueryParam3(float value)
 void Slice::setTimeRange(float start, float end)
 {
     enter("ISlice::setTimeRange", callArguments(start, end));
-    data_.start = start;
-    data_.end = end;
+    start_ = start;
+    end_ = end;
 }
 
 // ---------------------------------------------------------------------------
 
-AudioInfo::AudioInfo(HostState& state, const MusicSection& section)
+AudioInfo::AudioInfo(HostState& state, const MusicSection& section, float shift)
     : HandedOutObject(state, "IAudioInfo"), times_(section.times)
 {
+    for (TimePair& pair : times_)
+        pair.second += shift;
 }
 
 void AudioInfo::timePair(int index, float* first, float* second)

@@ -5,6 +5,9 @@
 
 #include "host/hoststate.h"
 
+// The most sections repeated music offers, whatever the production's length.
+constexpr size_t kMaxRepeatedSections = 100000;
+
 class VideoData final : public IVideoData, public HandedOutObject {
 public:
     explicit VideoData(HostState& state);
@@ -90,17 +93,33 @@ public:
     void setDurationWithoutSections(float length) override;
 
 private:
-    const MusicSection* section(int index) const;
+    int passes() const;
+    const MusicSection* section(int index, float* shift = nullptr) const;
     void handOutSeries(const char* call, const std::vector<Sample>& samples, float start, float end,
                        ITimedData** series);
 
     int current_;
 };
 
+// Samples of one of the project's series, in order of time: a series object
+// serves them without a copy.
+struct SampleSpan {
+    const Sample* first = nullptr;
+    const Sample* last = nullptr;
+
+    const Sample* begin() const { return first; }
+    const Sample* end() const { return last; }
+    size_t size() const { return static_cast<size_t>(last - first); }
+    bool empty() const { return first == last; }
+    const Sample& front() const { return *first; }
+    const Sample& back() const { return *(last - 1); }
+    const Sample& operator[](size_t index) const { return first[index]; }
+};
+
 class TimedData final : public ITimedData, public HandedOutObject {
 public:
     // The factory makes one without samples.
-    TimedData(HostState& state, std::vector<Sample> samples = {});
+    explicit TimedData(HostState& state, SampleSpan samples = {});
 
     KX_HOST_PLACEHOLDER(0)
     void release() override { handBack(); }
@@ -115,14 +134,15 @@ public:
 private:
     std::vector<float> column(float Sample::*member) const;
 
-    std::vector<Sample> samples_;
+    SampleSpan samples_;
 };
 
 // A slice of a video, or a query slice from the factory, whose features are its
 // three query parameters.
 class Slice final : public ISlice, public HandedOutObject {
 public:
-    Slice(HostState& state, SliceData data);
+    // Serves the project's slice without a copy; only its time range is its own.
+    Slice(HostState& state, const SliceData& data);
     explicit Slice(HostState& state);
 
     KX_HOST_PLACEHOLDER(0)
@@ -149,17 +169,22 @@ public:
     void setTimeRange(float start, float end) override;
 
 private:
-    std::vector<float> featureList(int index) const;
-    std::vector<float> features() const;
+    const std::vector<float>& featureList(int index) const;
+    std::vector<float> queryFeatures() const;
 
-    SliceData data_;
+    double start_ = -1;
+    double end_ = -1;
+    // The slice whose lists this one serves.
+    const SliceData* lists_;
     bool query_;
     float queryParams_[3] = {-1, -1, -1};
 };
 
 class AudioInfo final : public IAudioInfo, public HandedOutObject {
 public:
-    AudioInfo(HostState& state, const MusicSection& section);
+    // `shift` moves the production times: the section plays in a later pass
+    // of the repeated music.
+    AudioInfo(HostState& state, const MusicSection& section, float shift);
 
     KX_HOST_PLACEHOLDER(0)
     void release() override { handBack(); }

@@ -1,5 +1,7 @@
 #include "host/eventsink.h"
 
+#include "platform/comboundary.h"
+
 EventSink::EventSink(HostState& state) : CountedObject(state, "IKXStyleEvent") {}
 
 HRESULT EventSink::QueryInterface(REFIID riid, void** object)
@@ -7,7 +9,14 @@ HRESULT EventSink::QueryInterface(REFIID riid, void** object)
     return queryMain(riid, IID_IKXStyleEvent, static_cast<IKXStyleEvent*>(this), object);
 }
 
+// Fire comes on the style's timer thread, inside the plug-in: nothing may
+// leave it as an exception, which would end the process there.
 HRESULT EventSink::Fire(LONG eventID, LONG progress)
+{
+    return atComBoundary([&] { return record(eventID, progress); });
+}
+
+HRESULT EventSink::record(LONG eventID, LONG progress)
 {
     std::optional<Fault> fault = state_.enter("IKXStyleEvent::Fire", callArguments(eventID, progress));
     std::function<void(LONG, LONG)> reaction;

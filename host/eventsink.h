@@ -1,5 +1,6 @@
 // The host's progress sink: records every Fire with the thread it came on, and
-// can react to it (a test cancels the construction from inside Fire).
+// can react to it (a test cancels the construction from inside Fire). Fire
+// never throws: what fails inside it becomes its HRESULT.
 #pragma once
 
 #include "host/hoststate.h"
@@ -29,6 +30,8 @@ public:
     void onFire(std::function<void(LONG eventID, LONG progress)> reaction);
 
 private:
+    HRESULT record(LONG eventID, LONG progress);
+
     mutable std::mutex lock_;
     std::vector<FireRecord> fires_;
     std::function<void(LONG, LONG)> reaction_;

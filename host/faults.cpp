@@ -98,7 +98,7 @@ void FaultPlan::add(const std::string& call, Fault fault, int occurrence)
         throw std::invalid_argument(call + " cannot carry that fault");
     if (occurrence < 0)
         throw std::invalid_argument("occurrences count from 1; 0 means every call");
-    rules_[call].push_back(Rule{fault, occurrence});
+    planned_[call].rules.push_back(Rule{fault, occurrence});
 }
 
 void FaultPlan::fail(const std::string& call, HRESULT result, int occurrence)
@@ -116,13 +116,15 @@ void FaultPlan::overrideCount(const std::string& call, LONG count, int occurrenc
     add(call, Fault{Fault::Kind::Count, S_OK, count}, occurrence);
 }
 
-std::optional<Fault> FaultPlan::next(const std::string& call)
+std::optional<Fault> FaultPlan::next(std::string_view call)
 {
-    int occurrence = ++seen_[call];
-    auto rules = rules_.find(call);
-    if (rules == rules_.end())
+    if (planned_.empty())
         return std::nullopt;
-    for (const Rule& rule : rules->second)
+    auto planned = planned_.find(call);
+    if (planned == planned_.end())
+        return std::nullopt;
+    const int occurrence = ++planned->second.seen;
+    for (const Rule& rule : planned->second.rules)
         if (rule.occurrence == 0 || rule.occurrence == occurrence)
             return rule.fault;
     return std::nullopt;

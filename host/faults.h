@@ -3,7 +3,9 @@
 //
 // Calls are named "Interface::method" as the host's interfaces declare them;
 // queries for an interface are named "Interface::QueryInterface(Queried)". The
-// fault applies to every call of that name, or only to its n-th call (from 1).
+// fault applies to every call of that name, or only to its n-th call (from 1),
+// counted from when the first fault for that call was planned: a host without
+// faults counts nothing.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -11,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Fault {
@@ -29,7 +32,7 @@ public:
     void overrideCount(const std::string& call, LONG count, int occurrence = 0);
 
     // Counts one call and gives the fault planned for it.
-    std::optional<Fault> next(const std::string& call);
+    std::optional<Fault> next(std::string_view call);
 
     // The calls that can carry each kind of fault.
     static std::vector<std::string> callsFor(Fault::Kind kind);
@@ -41,6 +44,10 @@ private:
     };
     void add(const std::string& call, Fault fault, int occurrence);
 
-    std::map<std::string, std::vector<Rule>> rules_;
-    std::map<std::string, int> seen_;
+    // The faults planned for a call, and how often it was made since.
+    struct Planned {
+        std::vector<Rule> rules;
+        int seen = 0;
+    };
+    std::map<std::string, Planned, std::less<>> planned_;
 };

@@ -1,19 +1,22 @@
 #include "host/hoststate.h"
 
-HostState::HostState(Project project) : project_(std::move(project))
+#include <stdexcept>
+
+HostState::HostState(Project project, CallLog log) : project_(std::move(project)), log_(log)
 {
     musicLength = project_.music.length;
 }
 
 HostState::~HostState() = default;
 
-std::optional<Fault> HostState::enter(const std::string& call, const std::string& arguments)
+std::optional<Fault> HostState::record(std::string_view call, std::string arguments)
 {
     std::optional<Fault> fault;
     std::function<void()> reaction;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        calls_.push_back(CallRecord{call, arguments, std::this_thread::get_id()});
+        if (log_ == CallLog::Kept)
+            calls_.push_back(CallRecord{std::string(call), std::move(arguments), std::this_thread::get_id()});
         fault = faults_.next(call);
         if (!reactions_.empty())
             if (auto found = reactions_.find(call); found != reactions_.end())
@@ -30,10 +33,13 @@ void HostState::problem(const std::string& text)
     problems_.push_back(text);
 }
 
-std::string HostState::nextLabel(const std::string& kind)
+int HostState::nextSerial(const char* kind)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    return kind + " #" + std::to_string(++madeOfKind_[kind]);
+    auto counted = madeOfKind_.find(std::string_view(kind));
+    if (counted == madeOfKind_.end())
+        counted = madeOfKind_.emplace(kind, 0).first;
+    return ++counted->second;
 }
 
 void HostState::planFault(const std::function<void(FaultPlan&)>& plan)
@@ -50,6 +56,8 @@ void HostState::onCall(const std::string& call, std::function<void()> reaction)
 
 std::vector<CallRecord> HostState::calls() const
 {
+    if (log_ != CallLog::Kept)
+        throw std::logic_error("the test host keeps no call log: make it with CallLog::Kept");
     std::lock_guard<std::mutex> guard(lock_);
     return calls_;
 }
@@ -66,9 +74,14 @@ std::vector<std::string> HostState::report() const
 
 // ---------------------------------------------------------------------------
 
-TrackedObject::TrackedObject(HostState& state, const std::string& kind)
-    : state_(state), kind_(kind), label_(state.nextLabel(kind))
+TrackedObject::TrackedObject(HostState& state, const char* kind)
+    : state_(state), kind_(kind), serial_(state.nextSerial(kind))
 {
+}
+
+std::string TrackedObject::label() const
+{
+    return std::string(kind_) + " #" + std::to_string(serial_);
 }
 
 void TrackedObject::holdState()
@@ -130,7 +143,7 @@ HRESULT CountedObject::queryMain(REFIID riid, REFIID main, void* pointer, void**
     return S_OK;
 }
 
-HRESULT CountedObject::offerInterface(const std::string& call, void* pointer, void** out)
+HRESULT CountedObject::offerInterface(std::string_view call, void* pointer, void** out)
 {
     std::optional<Fault> fault = state_.enter(call, "()");
     if (!out)
@@ -145,15 +158,9 @@ HRESULT CountedObject::offerInterface(const std::string& call, void* pointer, vo
     return S_OK;
 }
 
-HRESULT CountedObject::notImplemented(const std::string& call, const std::string& arguments)
-{
-    state_.enter(call, arguments);
-    return E_NOTIMPL;
-}
-
 // ---------------------------------------------------------------------------
 
-HandedOutObject::HandedOutObject(HostState& state, const std::string& kind) : TrackedObject(state, kind)
+HandedOutObject::HandedOutObject(HostState& state, const char* kind) : TrackedObject(state, kind)
 {
     holdState();
 }
@@ -165,7 +172,7 @@ std::string HandedOutObject::imbalance() const
 
 void HandedOutObject::handBack()
 {
-    state_.enter(kind() + "::release", "()");
+    state_.enter(std::string(kind()) + "::release", "()");
     if (handedBack_.exchange(true)) {
         state_.problem(label() + ": handed back twice");
         return;
@@ -173,43 +180,27 @@ void HandedOutObject::handBack()
     dropState();
 }
 
-std::optional<Fault> HandedOutObject::enter(const std::string& call, const std::string& arguments)
-{
-    if (handedBack_)
-        state_.problem(label() + ": " + call + " called after the object was handed back");
-    return state_.enter(call, arguments);
-}
-
 void HandedOutObject::placeholder(int position)
 {
     state_.problem(label() + ": unused position " + std::to_string(position) + " called");
 }
 
-int HandedOutObject::reportCount(const std::string& call, const std::string& arguments, int actual)
+size_t HandedOutObject::fillCount(std::string_view countCall, size_t actual) const
 {
-    std::optional<Fault> fault = enter(call, arguments);
-    if (fault && fault->kind == Fault::Kind::Count) {
-        fillLimits_[call + arguments] = static_cast<size_t>(std::max<LONG>(0, fault->count));
-        return fault->count;
-    }
-    fillLimits_.erase(call + arguments);
-    return actual;
+    if (!fillLimits_)
+        return actual;
+    auto limit = fillLimits_->find(countCall);
+    return limit == fillLimits_->end() ? actual : std::min(actual, limit->second);
 }
 
-size_t HandedOutObject::fillCount(const std::string& countCall, size_t actual) const
-{
-    auto limit = fillLimits_.find(countCall);
-    return limit == fillLimits_.end() ? actual : std::min(actual, limit->second);
-}
-
-bool HandedOutObject::checkBuffer(const void* buffer, const std::string& call)
+bool HandedOutObject::checkBuffer(const void* buffer, std::string_view call)
 {
     if (!buffer)
-        state_.problem(label() + ": " + call + " called with a null buffer");
+        state_.problem(label() + ": " + std::string(call) + " called with a null buffer");
     return buffer != nullptr;
 }
 
-void HandedOutObject::writeName(const std::string& call, const std::string& countCall, const std::string& name,
+void HandedOutObject::writeName(std::string_view call, std::string_view countCall, const std::string& name,
                                 char* buffer)
 {
     if (!checkBuffer(buffer, call))

@@ -64,6 +64,8 @@ void MakeMonitor::fired(LONG progress, LONG total)
     fired_ = static_cast<uint64_t>(static_cast<uint32_t>(progress)) << 32 | static_cast<uint32_t>(total);
 }
 
+// Ctrl-C gets its usual effect back before the thread looks at the flag a
+// last time, so that one coming as the job ends is acted on either way.
 void MakeMonitor::stop()
 {
     {
@@ -72,9 +74,9 @@ void MakeMonitor::stop()
             return;
         stopping_ = true;
     }
+    sigaction(SIGINT, &previousAction, nullptr);
     wake_.notify_all();
     thread_.join();
-    sigaction(SIGINT, &previousAction, nullptr);
 }
 
 bool MakeMonitor::interrupted() const
@@ -86,15 +88,21 @@ void MakeMonitor::watch()
 {
     std::unique_lock<std::mutex> guard(lock_);
     while (!wake_.wait_for(guard, kRedrawPeriod, [this] { return stopping_; })) {
-        if (interruptRequested && !cancelled_) {
-            cancelled_ = true;
-            job_.cancel();
-            out_ << (terminal_ ? "\n" : "") << "kxhost: cancelling (Ctrl-C again stops at once)\n";
-            lastLine_.clear();
-        }
+        passOnInterrupt();
         draw(false);
     }
+    passOnInterrupt();
     draw(true);
+}
+
+void MakeMonitor::passOnInterrupt()
+{
+    if (!interruptRequested || cancelled_)
+        return;
+    cancelled_ = true;
+    job_.cancel();
+    out_ << (terminal_ ? "\n" : "") << "kxhost: cancelling (Ctrl-C again stops at once)\n";
+    lastLine_.clear();
 }
 
 void MakeMonitor::draw(bool last)

@@ -37,6 +37,8 @@ public:
 
 private:
     void watch();
+    // Asks the job to cancel at the first look after Ctrl-C.
+    void passOnInterrupt();
     void draw(bool last);
 
     MakeJob& job_;

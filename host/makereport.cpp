@@ -1,14 +1,12 @@
 #include "host/makereport.h"
 
 #include "host/hresults.h"
+#include "host/jsonsummary.h"
 #include "platform/guid.h"
-
-#include <nlohmann/json.hpp>
+#include "platform/timelinecheck.h"
 
 #include <algorithm>
 #include <cstdio>
-
-using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -118,36 +116,47 @@ void printFailure(const MakeReport& report, std::ostream& out)
         out << "Failed:       " << failure.name << ": " << describeHresult(failure.result) << "\n";
 }
 
-Json callJson(const HostCall& call)
+void putCall(JsonWriter& json, const HostCall& call)
 {
-    return Json{{"call", call.name}, {"hresult", hresultNumber(call.result)}, {"name", hresultName(call.result)}};
+    json.StartObject();
+    member(json, "call", call.name);
+    member(json, "hresult", hresultNumber(call.result));
+    member(json, "name", hresultName(call.result));
+    json.EndObject();
 }
 
-Json countsJson(const NameCounts& counts)
+void putCounts(JsonWriter& json, const char* name, const NameCounts& counts)
 {
-    Json object = Json::object();
-    for (const auto& [name, number] : counts)
-        object[name] = number;
-    return object;
+    json.Key(name);
+    json.StartObject();
+    for (const auto& [key, number] : counts)
+        member(json, key.c_str(), number);
+    json.EndObject();
 }
 
-Json productionJson(const ProductionSummary& s)
+void putProduction(JsonWriter& json, const ProductionSummary& s)
 {
-    return Json{{"length", s.length},
-                {"segments", s.segments},
-                {"videoClips", s.videoClips},
-                {"pictures", s.pictures},
-                {"colourClips", s.colourClips},
-                {"transitions", s.transitions},
-                {"transitionKinds", countsJson(s.transitionKinds)},
-                {"hardCuts", s.hardCuts},
-                {"effects", s.effects()},
-                {"globalEffects", s.globalEffects},
-                {"clipEffects", countsJson(s.clipEffects)},
-                {"slowMotionClips", s.slowMotionClips},
-                {"clipRates", {{"slowest", s.slowestRate}, {"fastest", s.fastestRate}}},
-                {"musicClips", s.musicClips},
-                {"syncSoundClips", s.syncSoundClips}};
+    json.StartObject();
+    member(json, "length", s.length);
+    member(json, "segments", s.segments);
+    member(json, "videoClips", s.videoClips);
+    member(json, "pictures", s.pictures);
+    member(json, "colourClips", s.colourClips);
+    member(json, "transitions", s.transitions);
+    putCounts(json, "transitionKinds", s.transitionKinds);
+    member(json, "hardCuts", s.hardCuts);
+    member(json, "effects", s.effects());
+    member(json, "globalEffects", s.globalEffects);
+    putCounts(json, "clipEffects", s.clipEffects);
+    member(json, "slowMotionClips", s.slowMotionClips);
+    json.Key("clipRates");
+    json.StartObject();
+    member(json, "slowest", s.slowestRate);
+    member(json, "fastest", s.fastestRate);
+    json.EndObject();
+    member(json, "musicClips", s.musicClips);
+    member(json, "syncSoundClips", s.syncSoundClips);
+    json.EndObject();
 }
 
 std::string resultWord(const MakeReport& report)
@@ -222,6 +231,21 @@ std::vector<std::string> makeStatusNames(uint32_t status)
     return names;
 }
 
+void inspectProduction(IAMTimeline* timeline, MakeReport& report, ProductionOutline& outline)
+{
+    HRESULT hr = outlineProduction(timeline, outline);
+    if (SUCCEEDED(hr))
+        hr = checkTimeline(timeline, report.structureProblems);
+    LONG groups = 0;
+    if (SUCCEEDED(hr))
+        hr = timeline->GetGroupCount(&groups);
+    if (FAILED(hr))
+        report.structureProblems.push_back("the timeline could not be read: " + describeHresult(hr));
+    else if (groups == 0)
+        report.structureProblems.push_back("the timeline has no groups");
+    report.summary = summarizeProduction(outline);
+}
+
 void printReport(const MakeReport& report, std::ostream& out)
 {
     out << "Style:        " << report.style.styleClass << " (" << report.style.module << ") "
@@ -235,8 +259,8 @@ void printReport(const MakeReport& report, std::ostream& out)
         out << "Make status:  " << makeStatusText(report.made.makeStatus) << "\n";
     if (report.written)
         out << "Structure:    "
-            << (report.structureProblems.empty() ? std::string("sound")
-                                                 : std::to_string(report.structureProblems.size()) + " problems")
+            << (report.structureProblems.empty() ? std::string("passes the structure check")
+                                                 : joined(report.structureProblems, "; "))
             << "\n";
     if (!report.timelineFile.empty() && SUCCEEDED(report.saved))
         out << "Timeline:     " << report.timelineFile << "\n";
@@ -246,28 +270,64 @@ void printReport(const MakeReport& report, std::ostream& out)
 
 std::string reportJson(const MakeReport& report)
 {
-    Json calls = Json::array();
-    for (const HostCall& call : report.made.calls)
-        calls.push_back(callJson(call));
     const MadeProduction& made = report.made;
-    Json json{{"style",
-               {{"class", report.style.styleClass},
-                {"module", report.style.module},
-                {"clsid", guidToText(report.style.clsid)}}},
-              {"project", report.project},
-              {"result", resultWord(report)},
-              {"failure", made.failure ? callJson(*made.failure) : Json()},
-              {"calls", calls},
-              {"durations", {{"min", made.minLength}, {"max", made.maxLength}, {"default", made.defaultLength}}},
-              {"makeStatus", {{"value", made.makeStatus}, {"names", makeStatusNames(made.makeStatus)}}},
-              {"makeStat", {{"effects", made.effectCount}, {"transitions", made.transitionCount}}},
-              {"production", report.written ? productionJson(report.summary) : Json()},
-              {"structureProblems", report.structureProblems},
-              {"timeline",
-               report.timelineFile.empty()
-                   ? Json()
-                   : Json{{"file", report.timelineFile}, {"saved", callJson({"saveTimelineFile", report.saved})}}},
-              {"svg", report.svgFile.empty() ? Json() : Json(report.svgFile)},
-              {"accounting", made.accounting}};
-    return json.dump(2) + "\n";
+    JsonSummary summary;
+    JsonWriter& json = summary.json();
+    json.StartObject();
+    json.Key("style");
+    json.StartObject();
+    styleMembers(json, report.style);
+    json.EndObject();
+    member(json, "project", report.project);
+    member(json, "result", resultWord(report));
+    json.Key("failure");
+    if (made.failure)
+        putCall(json, *made.failure);
+    else
+        json.Null();
+    json.Key("calls");
+    json.StartArray();
+    for (const HostCall& call : made.calls)
+        putCall(json, call);
+    json.EndArray();
+    json.Key("durations");
+    json.StartObject();
+    member(json, "min", made.minLength);
+    member(json, "max", made.maxLength);
+    member(json, "default", made.defaultLength);
+    json.EndObject();
+    json.Key("makeStatus");
+    json.StartObject();
+    json.Key("value");
+    json.Uint(made.makeStatus);
+    member(json, "names", makeStatusNames(made.makeStatus));
+    json.EndObject();
+    json.Key("makeStat");
+    json.StartObject();
+    member(json, "effects", made.effectCount);
+    member(json, "transitions", made.transitionCount);
+    json.EndObject();
+    json.Key("production");
+    if (report.written)
+        putProduction(json, report.summary);
+    else
+        json.Null();
+    member(json, "structureProblems", report.structureProblems);
+    json.Key("timeline");
+    if (report.timelineFile.empty()) {
+        json.Null();
+    } else {
+        json.StartObject();
+        member(json, "file", report.timelineFile);
+        json.Key("saved");
+        putCall(json, HostCall{"saveTimelineFile", report.saved});
+        json.EndObject();
+    }
+    if (report.svgFile.empty())
+        nullMember(json, "svg");
+    else
+        member(json, "svg", report.svgFile);
+    member(json, "accounting", made.accounting);
+    json.EndObject();
+    return summary.text();
 }

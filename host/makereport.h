@@ -61,5 +61,10 @@ struct MakeReport {
     std::string svgFile;
 };
 
+// What the written timeline holds: its outline, the structure check's
+// problems (a timeline without groups, which shows nothing, is one), and
+// the summary, all into the report.
+void inspectProduction(IAMTimeline* timeline, MakeReport& report, ProductionOutline& outline);
+
 void printReport(const MakeReport& report, std::ostream& out);
 std::string reportJson(const MakeReport& report);

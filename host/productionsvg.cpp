@@ -1,5 +1,7 @@
 #include "host/productionsvg.h"
 
+#include "platform/timelinexml.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,27 +31,12 @@ const char* const kRateColour = "#1F3B73";
 // show their colour.
 const char* const kTransitionPalette[] = {"#54A24B", "#EECA3B", "#FF9DA6", "#9D755D", "#BAB0AC", "#17BECF"};
 
+// Names come from the project: a control character in one must not leave
+// the drawing malformed.
 std::string escaped(const std::string& text)
 {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    appendXmlText(out, text);
     return out;
 }
 
@@ -69,7 +56,7 @@ std::string number(double value)
     return text;
 }
 
-std::string seconds(double value)
+std::string secondsText(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", value);
@@ -239,10 +226,10 @@ private:
                                : clip.kind == ClipKind::Picture ? kPictureColour
                                                                 : kColourClipColour;
             const std::string name = clip.name.empty() ? "colour" : shortName(clip.name);
-            std::string tooltip = name + "\n" + seconds(clip.start) + " to " + seconds(clip.stop);
+            std::string tooltip = name + "\n" + secondsText(clip.start) + " to " + secondsText(clip.stop);
             if (clip.kind == ClipKind::Video)
-                tooltip += "\nmedium " + seconds(clip.mediaStart) + " to " + seconds(clip.mediaStop) + ", rate " +
-                           number(clip.rate() * 100) + " %";
+                tooltip += "\nmedium " + secondsText(clip.mediaStart) + " to " + secondsText(clip.mediaStop) +
+                           ", rate " + number(clip.rate() * 100) + " %";
             bar(clip.start, clip.stop, height, fill, name, tooltip);
         }
         y_ += height + kRowGap;
@@ -255,12 +242,12 @@ private:
         rowLabel("transitions", height, "#C8C8C8");
         for (const OutlineComponent& transition : outline_.transitions())
             bar(transition.start, transition.stop, height, transitionColour(transition.name), "",
-                transition.name + "\n" + seconds(transition.start) + " to " + seconds(transition.stop), "#FFFFFF",
-                "#555555");
+                transition.name + "\n" + secondsText(transition.start) + " to " + secondsText(transition.stop),
+                "#FFFFFF", "#555555");
         for (double cut : outline_.hardCuts())
             body_ << "<line x1=\"" << number(x(cut)) << "\" y1=\"" << number(y_) << "\" x2=\"" << number(x(cut))
                   << "\" y2=\"" << number(y_ + height) << "\" stroke=\"" << kHardCutColour
-                  << "\" stroke-width=\"1.5\"><title>hard cut at " << seconds(cut) << "</title></line>\n";
+                  << "\" stroke-width=\"1.5\"><title>hard cut at " << secondsText(cut) << "</title></line>\n";
         y_ += height + kRowGap;
     }
 
@@ -297,14 +284,14 @@ private:
         for (const OutlineComponent& effect : outline_.globalEffects) {
             rowLabel("effect " + std::to_string(++index) + ": " + effect.name, height);
             bar(effect.start, effect.stop, height, kGlobalEffectColour, effect.name + " over the whole production",
-                effect.name + "\n" + seconds(effect.start) + " to " + seconds(effect.stop));
+                effect.name + "\n" + secondsText(effect.start) + " to " + secondsText(effect.stop));
             y_ += height + kRowGap;
         }
         rowLabel("effects on clips", height);
         for (const OutlineTrack& track : outline_.tracks)
             for (const OutlineComponent& effect : track.effects)
                 bar(effect.start, effect.stop, height, kClipEffectColour, effect.name,
-                    effect.name + "\n" + seconds(effect.start) + " to " + seconds(effect.stop));
+                    effect.name + "\n" + secondsText(effect.start) + " to " + secondsText(effect.stop));
         y_ += height + kRowGap;
     }
 
@@ -320,7 +307,7 @@ private:
             for (const OutlineClip& clip : track.clips)
                 bar(clip.start, clip.stop, height, music ? kMusicColour : kSoundColour,
                     music ? clip.name : std::string(),
-                    shortName(clip.name) + "\n" + seconds(clip.start) + " to " + seconds(clip.stop));
+                    shortName(clip.name) + "\n" + secondsText(clip.start) + " to " + secondsText(clip.stop));
             y_ += height + kRowGap;
         }
     }
@@ -336,8 +323,9 @@ private:
         int index = 0;
         for (const MusicSection& section : music_.sections)
             bar(section.times[0].second, section.times[5].second, height, index++ % 2 ? "#F2B8B6" : "#F7D4D3",
-                section.name, section.name + "\n" + seconds(section.times[0].second) + " to " +
-                                  seconds(section.times[5].second),
+                section.name,
+                section.name + "\n" + secondsText(section.times[0].second) + " to " +
+                    secondsText(section.times[5].second),
                 "#5A1A19");
         std::string points;
         for (const Sample& sample : music_.intensity)
@@ -367,7 +355,7 @@ private:
               << number(kWidth - kRightMargin) << "\" y2=\"" << number(top_) << "\" stroke=\"#333333\"/>\n"
               << "<text x=\"" << number(kLabelColumn) << "\" y=\"" << number(y_ + 16)
               << "\" fill=\"#555555\">time (minutes:seconds); length " << clockLabel(outline_.length) << " ("
-              << seconds(outline_.length) << ")</text>\n";
+              << secondsText(outline_.length) << ")</text>\n";
     }
 
     const ProductionOutline& outline_;

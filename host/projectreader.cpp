@@ -1,16 +1,22 @@
 #include "host/projectreader.h"
 
-#include <nlohmann/json.hpp>
+#include "host/inputfile.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 
-using nlohmann::json;
+using rapidjson::Value;
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,7 +25,7 @@ constexpr double kMaxSeconds = 1e6;
 constexpr size_t kMaxTextBytes = 4096;
 
 // Text from the document or the parser, safe to print: printable ASCII only.
-std::string printable(const std::string& text, size_t limit = 60)
+std::string printable(std::string_view text, size_t limit = 60)
 {
     std::string out;
     for (char c : text.substr(0, limit))
@@ -36,67 +42,82 @@ std::string formatNumber(double value)
     return out.str();
 }
 
-// One value of the document with its place, for messages.
+// One value of the document with its place. The place ("media[2].usable[0]")
+// is spelt out only for a message, from the chain of fields above.
 class Field {
 public:
-    Field(const json& value, std::string path, const std::string& file)
-        : value_(value), path_(std::move(path)), file_(file)
+    Field(const Value& value, const std::string& file) : value_(value), file_(file) {}
+    Field(const Value& value, const Field& parent, std::string_view name)
+        : value_(value), file_(parent.file_), parent_(&parent), name_(name)
+    {
+    }
+    Field(const Value& value, const Field& parent, size_t index)
+        : value_(value), file_(parent.file_), parent_(&parent), indexed_(true), index_(index)
     {
     }
 
     [[noreturn]] void fail(const std::string& what) const
     {
-        throw ProjectError(file_ + ": " + (path_.empty() ? "top level" : path_) + ": " + what);
+        const std::string place = path();
+        throw ProjectError(file_ + ": " + (place.empty() ? "top level" : place) + ": " + what);
     }
 
-    // An object holding no members but the allowed ones.
+    // An object holding no members but the allowed ones, each at most once.
     void expectObject(std::initializer_list<const char*> allowed) const
     {
-        if (!value_.is_object())
+        if (!value_.IsObject())
             fail("must be an object, not " + kind());
-        for (const auto& item : value_.items())
-            if (std::find_if(allowed.begin(), allowed.end(), [&](const char* name) { return item.key() == name; }) ==
-                allowed.end())
-                Field(item.value(), child(printable(item.key())), file_).fail("unknown field");
+        uint32_t seen = 0;
+        for (auto member = value_.MemberBegin(); member != value_.MemberEnd(); ++member) {
+            const std::string_view name(member->name.GetString(), member->name.GetStringLength());
+            const auto known = std::find(allowed.begin(), allowed.end(), name);
+            if (known == allowed.end())
+                Field(member->value, *this, name).fail("unknown field");
+            const uint32_t bit = 1u << (known - allowed.begin());
+            if (seen & bit)
+                Field(member->value, *this, name).fail("is given more than once");
+            seen |= bit;
+        }
     }
 
-    bool has(const char* name) const { return value_.contains(name); }
+    bool has(const char* name) const { return value_.IsObject() && value_.HasMember(name); }
 
     Field member(const char* name) const
     {
-        if (!has(name))
-            Field(value_, child(name), file_).fail("is required");
-        return Field(value_.at(name), child(name), file_);
+        const auto found = value_.FindMember(name);
+        if (found == value_.MemberEnd())
+            Field(value_, *this, name).fail("is required");
+        return Field(found->value, *this, name);
     }
 
     std::optional<Field> optional(const char* name) const
     {
-        if (!has(name))
+        if (!value_.IsObject())
             return std::nullopt;
-        return member(name);
+        const auto found = value_.FindMember(name);
+        if (found == value_.MemberEnd())
+            return std::nullopt;
+        return Field(found->value, *this, name);
     }
 
     size_t expectArray(size_t minEntries = 0, size_t maxEntries = kMaxListEntries) const
     {
-        if (!value_.is_array())
+        if (!value_.IsArray())
             fail("must be a list, not " + kind());
-        if (value_.size() < minEntries)
+        if (value_.Size() < minEntries)
             fail("needs at least " + std::to_string(minEntries) + (minEntries == 1 ? " entry" : " entries"));
-        if (value_.size() > maxEntries)
+        if (value_.Size() > maxEntries)
             fail("has more than " + std::to_string(maxEntries) + " entries");
-        return value_.size();
+        return value_.Size();
     }
 
-    Field element(size_t index) const
-    {
-        return Field(value_.at(index), path_ + "[" + std::to_string(index) + "]", file_);
-    }
+    Field element(size_t index) const { return Field(value_[static_cast<rapidjson::SizeType>(index)], *this, index); }
 
     double number(double min, double max) const
     {
-        if (!value_.is_number())
+        if (!value_.IsNumber())
             fail("must be a number, not " + kind());
-        double number = value_.get<double>();
+        double number = value_.GetDouble();
         if (!std::isfinite(number) || number < min || number > max)
             fail(formatNumber(number) + " is outside " + formatNumber(min) + " to " + formatNumber(max));
         return number;
@@ -106,27 +127,28 @@ public:
 
     int64_t integer(int64_t min, int64_t max) const
     {
-        if (!value_.is_number_integer())
+        if (!value_.IsInt64() && !value_.IsUint64())
             fail("must be a whole number, not " + kind());
-        bool inRange = value_.is_number_unsigned() ? value_.get<uint64_t>() <= static_cast<uint64_t>(max)
-                                                   : value_.get<int64_t>() >= min && value_.get<int64_t>() <= max;
+        bool inRange = value_.IsUint64() ? value_.GetUint64() <= static_cast<uint64_t>(max)
+                                         : value_.GetInt64() >= min && value_.GetInt64() <= max;
         if (!inRange)
-            fail(printable(value_.dump()) + " is outside " + std::to_string(min) + " to " + std::to_string(max));
-        return value_.get<int64_t>();
+            fail((value_.IsUint64() ? std::to_string(value_.GetUint64()) : std::to_string(value_.GetInt64())) +
+                 " is outside " + std::to_string(min) + " to " + std::to_string(max));
+        return value_.GetInt64();
     }
 
     bool boolean() const
     {
-        if (!value_.is_boolean())
+        if (!value_.IsBool())
             fail("must be true or false, not " + kind());
-        return value_.get<bool>();
+        return value_.GetBool();
     }
 
     std::string text() const
     {
-        if (!value_.is_string())
+        if (!value_.IsString())
             fail("must be a text, not " + kind());
-        const std::string& text = value_.get_ref<const std::string&>();
+        std::string text(value_.GetString(), value_.GetStringLength());
         if (text.size() > kMaxTextBytes)
             fail("is longer than " + std::to_string(kMaxTextBytes) + " bytes");
         if (text.find('\0') != std::string::npos)
@@ -134,29 +156,41 @@ public:
         return text;
     }
 
-    const json& value() const { return value_; }
+    const Value& value() const { return value_; }
 
 private:
-    std::string child(const std::string& name) const { return path_.empty() ? name : path_ + "." + name; }
+    std::string path() const
+    {
+        if (!parent_)
+            return std::string();
+        std::string above = parent_->path();
+        if (indexed_)
+            return above + "[" + std::to_string(index_) + "]";
+        return above.empty() ? printable(name_) : above + "." + printable(name_);
+    }
 
     std::string kind() const
     {
-        if (value_.is_number())
+        if (value_.IsNumber())
             return "a number";
-        if (value_.is_string())
+        if (value_.IsString())
             return "a text";
-        if (value_.is_array())
+        if (value_.IsArray())
             return "a list";
-        if (value_.is_object())
+        if (value_.IsObject())
             return "an object";
-        if (value_.is_boolean())
+        if (value_.IsBool())
             return "true or false";
         return "null";
     }
 
-    const json& value_;
-    std::string path_;
+    const Value& value_;
     const std::string& file_;
+    // The field this one is a member or an element of; none for the root.
+    const Field* parent_ = nullptr;
+    std::string_view name_;
+    bool indexed_ = false;
+    size_t index_ = 0;
 };
 
 template <class T, class Read>
@@ -310,14 +344,18 @@ KeyRect readKeyRect(const Field& field)
 
 void checkPictureFile(const Field& field, const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in || !fs::is_regular_file(file))
+    InputFile in(file);
+    if (in.state() == InputFile::State::Missing)
         field.fail("picture file not found: " + file);
+    if (in.state() == InputFile::State::NotRegular)
+        field.fail("picture file not found: " + file + " is not a regular file");
     unsigned char head[8] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const size_t got = in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (in.state() == InputFile::State::Unreadable)
+        field.fail("picture file cannot be read: " + file + ": " + in.problem());
     const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    bool isPng = in.gcount() == 8 && std::equal(head, head + 8, png);
-    bool isJpeg = in.gcount() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+    bool isPng = got == 8 && std::equal(head, head + 8, png);
+    bool isJpeg = got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
     if (!isPng && !isJpeg)
         field.fail("not a PNG or JPEG file: " + file);
 }
@@ -349,7 +387,7 @@ void readPicture(const Field& field, Medium& medium)
 
 Medium readMedium(const Field& field, size_t index, const fs::path& folder)
 {
-    if (!field.value().is_object())
+    if (!field.value().IsObject())
         field.fail("must be an object");
     Medium medium;
     std::string type = field.member("type").text();
@@ -367,20 +405,34 @@ Medium readMedium(const Field& field, size_t index, const fs::path& folder)
     return medium;
 }
 
-std::vector<Medium> readMedia(const Field& field, const fs::path& folder)
-{
-    size_t count = field.expectArray();
-    std::vector<Medium> media;
-    std::map<LONG, size_t> owners;
-    for (size_t i = 0; i < count; ++i) {
-        media.push_back(readMedium(field.element(i), i, folder));
-        auto [owner, fresh] = owners.emplace(media.back().id, i);
+// Reads the media one at a time, as the parser completes each.
+class MediaReader {
+public:
+    MediaReader(const std::string& file, fs::path folder) : file_(file), folder_(std::move(folder)) {}
+
+    void take(const Value& value)
+    {
+        const size_t index = media.size();
+        // The top level and the list are there for the medium's place only.
+        const Field root(value, file_);
+        const Field list(value, root, "media");
+        if (index == kMaxListEntries)
+            list.fail("has more than " + std::to_string(kMaxListEntries) + " entries");
+        const Field field(value, list, index);
+        media.push_back(readMedium(field, index, folder_));
+        auto [owner, fresh] = owners_.emplace(media.back().id, index);
         if (!fresh)
-            field.element(i).fail("id " + std::to_string(media.back().id) + " is also the id of media[" +
-                                  std::to_string(owner->second) + "]");
+            field.fail("id " + std::to_string(media.back().id) + " is also the id of media[" +
+                       std::to_string(owner->second) + "]");
     }
-    return media;
-}
+
+    std::vector<Medium> media;
+
+private:
+    const std::string& file_;
+    const fs::path folder_;
+    std::map<LONG, size_t> owners_;
+};
 
 std::vector<Sample> readSeries(const Field& field)
 {
@@ -398,7 +450,7 @@ std::vector<Sample> readSeries(const Field& field)
 // production's time line.
 TimePair readTimePair(const Field& field)
 {
-    if (field.value().is_number()) {
+    if (field.value().IsNumber()) {
         float time = field.seconds();
         return {time, time};
     }
@@ -434,6 +486,20 @@ MusicSection readSection(const Field& field, float musicLength)
     return section;
 }
 
+// The sections follow each other on the production's time line: each starts
+// where the one before it has ended, or later.
+void checkSectionOrder(const Field& field, const std::vector<MusicSection>& sections)
+{
+    for (size_t i = 1; i < sections.size(); ++i) {
+        const float start = sections[i].times[0].second;
+        const float before = sections[i - 1].times[5].second;
+        if (start < before)
+            field.element(i).fail("starts at " + formatNumber(start) +
+                                  " on the production's time line, before the section before it ends at " +
+                                  formatNumber(before));
+    }
+}
+
 Music readMusic(const Field& field, const fs::path& folder)
 {
     field.expectObject({"sources", "length", "sections", "intensity", "tempo", "cutCandidates", "events"});
@@ -442,8 +508,11 @@ Music readMusic(const Field& field, const fs::path& folder)
     music.length = field.member("length").seconds();
     if (!(music.length > 0))
         field.member("length").fail("must be above 0");
-    if (auto sections = field.optional("sections"))
-        music.sections = readList<MusicSection>(*sections, [&](const Field& f) { return readSection(f, music.length); });
+    if (auto sections = field.optional("sections")) {
+        music.sections =
+            readList<MusicSection>(*sections, [&](const Field& f) { return readSection(f, music.length); });
+        checkSectionOrder(*sections, music.sections);
+    }
     std::pair<const char*, std::vector<Sample>*> series[] = {
         {"intensity", &music.intensity}, {"tempo", &music.tempo}, {"cutCandidates", &music.cutCandidates},
         {"events", &music.events}};
@@ -456,7 +525,7 @@ Music readMusic(const Field& field, const fs::path& folder)
 // A whole number or its "0x" hexadecimal text.
 UINT readFlags(const Field& field)
 {
-    if (!field.value().is_string())
+    if (!field.value().IsString())
         return static_cast<UINT>(field.integer(0, UINT32_MAX));
     std::string text = field.text();
     bool hex = text.size() > 2 && text.size() <= 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
@@ -494,8 +563,11 @@ KX_VIDEO_FORMAT readVideoFormat(const Field& field)
     for (auto& [name, value] : counts)
         if (auto f = field.optional(name))
             *value = static_cast<ULONG>(f->integer(0, UINT32_MAX));
-    if (auto f = field.optional("frameRate"))
+    if (auto f = field.optional("frameRate")) {
         format.frameRate = static_cast<float>(f->number(0, 1000));
+        if (!(format.frameRate > 0))
+            f->fail("must be above 0");
+    }
     if (auto f = field.optional("keyFrame"))
         format.keyFrame = static_cast<INT>(f->integer(INT32_MIN, INT32_MAX));
     if (auto f = field.optional("quality"))
@@ -517,37 +589,209 @@ KX_AUDIO_FORMAT readAudioFormat(const Field& field)
     return format;
 }
 
-json parseJson(const std::string& text, const std::string& path)
-{
-    json::parser_callback_t limitDepth = [&](int depth, json::parse_event_t, json&) {
-        if (depth > kMaxProjectDepth)
-            throw ProjectError(path + ": nested deeper than " + std::to_string(kMaxProjectDepth) + " levels");
-        return true;
-    };
-    try {
-        return json::parse(text, limitDepth, true, true);
-    } catch (const json::exception& error) {
-        std::string message = error.what();
-        size_t detail = message.find("] ");
-        throw ProjectError(path + ": not valid JSON: " +
-                           printable(detail == std::string::npos ? message : message.substr(detail + 2), 200));
+constexpr unsigned kParseFlags =
+    rapidjson::kParseCommentsFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+
+// Builds the document's values from the parser's events, as RapidJSON's own
+// document does, with two things more. A value nested deeper than the limit
+// ends the parse before the parser descends into it. And each element of the
+// top-level "media" list goes to `takeMedium` the moment it is complete, and
+// its memory serves the next one: the media, nearly all of a project, never
+// stand as one tree (the top level keeps the list empty).
+class ProjectBuilder {
+public:
+    using SizeType = rapidjson::SizeType;
+
+    explicit ProjectBuilder(MediaReader& media) : media_(media) {}
+
+    bool tooDeep() const { return tooDeep_; }
+    // The top-level value, once the parse has succeeded.
+    const Value& root() const { return stack_.front(); }
+
+    bool Null() { return admit() && add(Value()); }
+    bool Bool(bool value) { return admit() && add(Value(value)); }
+    bool Int(int value) { return admit() && add(Value(value)); }
+    bool Uint(unsigned value) { return admit() && add(Value(value)); }
+    bool Int64(int64_t value) { return admit() && add(Value(value)); }
+    bool Uint64(uint64_t value) { return admit() && add(Value(value)); }
+    bool Double(double value) { return admit() && add(Value(value)); }
+    bool RawNumber(const char* text, SizeType length, bool copy) { return String(text, length, copy); }
+    bool String(const char* text, SizeType length, bool) { return admit() && add(Value(text, length, allocator())); }
+    bool Key(const char* text, SizeType length, bool)
+    {
+        mediaNext_ = starts_.size() == 1 && std::string_view(text, length) == "media";
+        return admit() && push(Value(text, length, allocator()));
     }
+    bool StartObject() { return admit() && open(); }
+    bool StartArray()
+    {
+        if (!admit())
+            return false;
+        inMedia_ = inMedia_ || (mediaNext_ && starts_.size() == 1);
+        return open();
+    }
+    bool EndObject(SizeType)
+    {
+        Value object(rapidjson::kObjectType);
+        for (size_t i = starts_.back(); i + 1 < stack_.size(); i += 2)
+            object.AddMember(stack_[i], stack_[i + 1], allocator());
+        return close(std::move(object));
+    }
+    bool EndArray(SizeType)
+    {
+        if (inMedia_ && starts_.size() == 2)
+            inMedia_ = false;
+        Value array(rapidjson::kArrayType);
+        array.Reserve(static_cast<SizeType>(stack_.size() - starts_.back()), allocator());
+        for (size_t i = starts_.back(); i < stack_.size(); ++i)
+            array.PushBack(stack_[i], allocator());
+        return close(std::move(array));
+    }
+
+private:
+    // A value inside more containers than the limit is refused.
+    bool admit()
+    {
+        tooDeep_ = starts_.size() > static_cast<size_t>(kMaxProjectDepth);
+        return !tooDeep_;
+    }
+
+    rapidjson::MemoryPoolAllocator<>& allocator() { return inMedia_ ? mediumAllocator_ : allocator_; }
+
+    bool push(Value&& value)
+    {
+        stack_.push_back(std::move(value));
+        return true;
+    }
+
+    // A complete value; one that completes a medium goes to the media reader.
+    bool add(Value&& value)
+    {
+        push(std::move(value));
+        if (inMedia_ && starts_.size() == 2) {
+            media_.take(stack_.back());
+            stack_.pop_back();
+            mediumAllocator_.Clear();
+        }
+        return true;
+    }
+
+    bool open()
+    {
+        starts_.push_back(stack_.size());
+        return true;
+    }
+
+    bool close(Value&& container)
+    {
+        stack_.resize(starts_.back());
+        starts_.pop_back();
+        return add(std::move(container));
+    }
+
+    MediaReader& media_;
+    rapidjson::MemoryPoolAllocator<> allocator_;
+    rapidjson::MemoryPoolAllocator<> mediumAllocator_;
+    // The values being built: the members and elements of the containers
+    // still open, each a key and its value in an object.
+    std::vector<Value> stack_;
+    // Where each open container's members start on the stack.
+    std::vector<size_t> starts_;
+    // The next value is the top level's "media"; its elements are being read.
+    bool mediaNext_ = false;
+    bool inMedia_ = false;
+    bool tooDeep_ = false;
+};
+
+const char* parseProblem(rapidjson::ParseErrorCode code)
+{
+    switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty:
+        return "the document is empty";
+    case rapidjson::kParseErrorDocumentRootNotSingular:
+        return "something follows the document's value";
+    case rapidjson::kParseErrorValueInvalid:
+        return "not a value";
+    case rapidjson::kParseErrorObjectMissName:
+        return "a member has no name in quotation marks";
+    case rapidjson::kParseErrorObjectMissColon:
+        return "a colon is missing after a name";
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+        return "a comma or '}' is missing";
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+        return "a comma or ']' is missing";
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+        return "a \\u escape without four hexadecimal digits";
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+        return "a \\u escape with an unpaired surrogate";
+    case rapidjson::kParseErrorStringEscapeInvalid:
+        return "a text with a wrong escape or a control character";
+    case rapidjson::kParseErrorStringMissQuotationMark:
+        return "a text without its closing quotation mark";
+    case rapidjson::kParseErrorStringInvalidEncoding:
+        return "not UTF-8";
+    case rapidjson::kParseErrorNumberTooBig:
+        return "number overflow";
+    case rapidjson::kParseErrorNumberMissFraction:
+        return "a number without digits after its point";
+    case rapidjson::kParseErrorNumberMissExponent:
+        return "a number without digits in its exponent";
+    default:
+        return "syntax error";
+    }
+}
+
+// "line 3, column 14" (in bytes) of an offset in the text.
+std::string placeOf(std::string_view text, size_t offset)
+{
+    offset = std::min(offset, text.size());
+    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+    const size_t lineEnd = offset == 0 ? std::string_view::npos : text.find_last_of('\n', offset - 1);
+    const size_t column = lineEnd == std::string_view::npos ? offset + 1 : offset - lineEnd;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Parses the text, handing the media to the reader as they come; the
+// builder then holds the rest. A NUL byte would end the parse early and hide
+// what follows it.
+void parseDocument(std::string_view text, const std::string& path, ProjectBuilder& builder)
+{
+    if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+        throw ProjectError(path + ": not valid JSON: a NUL byte at " +
+                           placeOf(text, static_cast<size_t>(static_cast<const char*>(nul) - text.data())));
+    rapidjson::MemoryStream memory(text.data(), text.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, builder);
+    if (builder.tooDeep())
+        throw ProjectError(path + ": nested deeper than " + std::to_string(kMaxProjectDepth) + " levels");
+    if (result.IsError())
+        throw ProjectError(path + ": not valid JSON: " + parseProblem(result.Code()) + " at " +
+                           placeOf(text, result.Offset()));
+}
+
+std::string tooLarge(const std::string& path)
+{
+    return path + ": larger than " + std::to_string(kMaxProjectBytes) + " bytes";
 }
 
 } // namespace
 
-Project parseProject(const std::string& text, const std::string& path)
+Project parseProject(std::string_view text, const std::string& path)
 {
     if (text.size() > kMaxProjectBytes)
-        throw ProjectError(path + ": larger than " + std::to_string(kMaxProjectBytes) + " bytes");
-    json document = parseJson(text, path);
-    Field root(document, "", path);
+        throw ProjectError(tooLarge(path));
+    const fs::path folder = fs::path(path).parent_path();
+    MediaReader media(path, folder);
+    ProjectBuilder builder(media);
+    parseDocument(text, path, builder);
+    const Field root(builder.root(), path);
     root.expectObject({"media", "music", "preferences", "output"});
-    fs::path folder = fs::path(path).parent_path();
+    root.member("media").expectArray();
 
     Project project;
     project.file = path;
-    project.media = readMedia(root.member("media"), folder);
+    project.media = std::move(media.media);
     if (auto music = root.optional("music"))
         project.music = readMusic(*music, folder);
     if (auto preferences = root.optional("preferences"))
@@ -566,15 +810,17 @@ Project parseProject(const std::string& text, const std::string& path)
 
 Project loadProject(const std::string& path)
 {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
-        throw ProjectError(path + ": " + (fs::exists(path, error) ? "not a regular file" : "no such file"));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw ProjectError(path + ": cannot be read");
-    std::string text;
-    text.resize(kMaxProjectBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return parseProject(text, path);
+    InputFile file(path);
+    if (file.state() == InputFile::State::Missing)
+        throw ProjectError(path + ": no such file");
+    if (file.state() == InputFile::State::NotRegular)
+        throw ProjectError(path + ": not a regular file");
+    if (file.size() > kMaxProjectBytes)
+        throw ProjectError(tooLarge(path));
+    const size_t size = static_cast<size_t>(file.size());
+    const std::unique_ptr<char[]> text(new char[size]);
+    const size_t read = file.read(text.get(), size);
+    if (file.state() == InputFile::State::Unreadable)
+        throw ProjectError(path + ": cannot be read: " + file.problem());
+    return parseProject(std::string_view(text.get(), read), path);
 }

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class ProjectError : public std::runtime_error {
 public:
@@ -14,11 +15,11 @@ public:
 };
 
 // Limits that keep a hostile file from exhausting the host.
-constexpr size_t kMaxProjectBytes = 4u << 20;
+constexpr size_t kMaxProjectBytes = 64u << 20;
 constexpr int kMaxProjectDepth = 16;
 constexpr size_t kMaxListEntries = 100000;
 
 Project loadProject(const std::string& path);
 
 // `path` names the document in messages and anchors its relative media paths.
-Project parseProject(const std::string& text, const std::string& path);
+Project parseProject(std::string_view text, const std::string& path);

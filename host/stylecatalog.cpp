@@ -1,5 +1,6 @@
 #include "host/stylecatalog.h"
 
+#include "host/hresults.h"
 #include "hostapi/styleinterfaces.h"
 #include "platform/bstr.h"
 #include "platform/combase.h"
@@ -23,23 +24,36 @@ bool keyExists(const std::string& path)
     return true;
 }
 
+// A registry without classes has no styles; one that cannot be read must not
+// look like that.
+void checkRegistryRead(LONG status)
+{
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_NO_MORE_ITEMS)
+        throw StyleLookupError("the registry cannot be read: " + hiveFilePath(Hive::ClassesRoot) + ": " +
+                               describeHresult(HRESULT_FROM_WIN32(status)));
+}
+
 // The class identifiers under CLSID whose keys list the style category.
 std::vector<CLSID> styleClasses()
 {
     std::vector<CLSID> classes;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &key);
+    checkRegistryRead(status);
+    if (status != ERROR_SUCCESS)
         return classes;
     const std::string category = "\\Implemented Categories\\" + guidToText(CATID_VelvraStyles);
     char name[REGISTRY_MAX_KEY_NAME + 1];
     DWORD length = sizeof name;
-    for (DWORD i = 0; RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    for (DWORD i = 0;
+         (status = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS;
          ++i, length = sizeof name) {
         CLSID clsid;
         if (guidFromText(name, clsid) && keyExists(std::string("CLSID\\") + name + category))
             classes.push_back(clsid);
     }
     RegCloseKey(key);
+    checkRegistryRead(status);
     return classes;
 }
 
@@ -147,9 +161,13 @@ FoundStyle findStyle(const std::string& name)
     }
     if (named.size() == 1)
         return foundStyle(named.front());
-    const std::string where = " in the registry " + registryFolder();
     if (classes.empty())
-        throw StyleLookupError("no styles are registered" + where);
-    throw StyleLookupError((named.empty() ? "no registered style is named " : "more than one style is named ") +
-                           name + where + " (registered: " + known + ")");
+        throw StyleLookupError(noStylesRegistered(), true);
+    throw StyleLookupError((named.empty() ? "no registered style is named " : "more than one style is named ") + name +
+                           " in the registry " + registryFolder() + " (registered: " + known + ")");
+}
+
+std::string noStylesRegistered()
+{
+    return "no styles are registered in the registry " + registryFolder();
 }

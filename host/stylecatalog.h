@@ -19,14 +19,25 @@ struct RegisteredStyle {
     HRESULT result = S_OK;
 };
 
-// In order of style id; styles that could not be asked come last, in the
-// registry's order. Each style is asked in the language (SetLocale).
-std::vector<RegisteredStyle> registeredStyles(ULONG locale);
-
 class StyleLookupError : public std::runtime_error {
 public:
-    explicit StyleLookupError(const std::string& message) : std::runtime_error(message) {}
+    explicit StyleLookupError(const std::string& message, bool nothingRegistered = false)
+        : std::runtime_error(message), nothingRegistered(nothingRegistered)
+    {
+    }
+
+    // The registry lists no style at all: perhaps the wrong registry.
+    const bool nothingRegistered;
 };
+
+// In order of style id; styles that could not be asked come last, in the
+// registry's order. Each style is asked in the language (SetLocale). A
+// registry that cannot be read is a StyleLookupError naming its file and the
+// reason.
+std::vector<RegisteredStyle> registeredStyles(ULONG locale);
+
+// "no styles are registered in the registry DIR".
+std::string noStylesRegistered();
 
 // A registered style as the registry names it.
 struct FoundStyle {
@@ -41,5 +52,5 @@ struct FoundStyle {
 // without regard to case; or, all digits, the style id the style reports
 // (each registered style is created and asked until one answers it). A name
 // that names no style, or more than one, is a StyleLookupError saying which
-// styles there are.
+// styles there are; so is a registry that cannot be read.
 FoundStyle findStyle(const std::string& name);

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-TestHost::TestHost(Project project) : state_(std::make_shared<HostState>(std::move(project)))
+TestHost::TestHost(Project project, CallLog log) : state_(std::make_shared<HostState>(std::move(project), log))
 {
     appInfo_ = static_cast<IKXAppInfo*>(&state_->create<AppInfo>());
     sink_ = &state_->create<EventSink>();
     sinkReference_ = static_cast<IKXStyleEvent*>(sink_);
 }
 
-TestHost::TestHost(const std::string& projectFile) : TestHost(loadProject(projectFile)) {}
+TestHost::TestHost(const std::string& projectFile, CallLog log) : TestHost(loadProject(projectFile), log) {}
 
 TestHost::~TestHost() = default;
 

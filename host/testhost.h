@@ -1,7 +1,8 @@
 // The test host: plays the host application for one project. It gives the
 // application object and the progress sink a style is driven with, logs every
-// call the style makes, fails the calls a test chooses, and at teardown
-// reports every object not handed back exactly once and every reference left.
+// call the style makes when a test asks for the log, fails the calls a test
+// chooses, and at teardown reports every object not handed back exactly once
+// and every reference left.
 #pragma once
 
 #include "host/eventsink.h"
@@ -16,9 +17,9 @@ class AppInfo;
 
 class TestHost {
 public:
-    explicit TestHost(Project project);
+    explicit TestHost(Project project, CallLog log = CallLog::Off);
     // Throws ProjectError for a file that is not a sound project.
-    explicit TestHost(const std::string& projectFile);
+    explicit TestHost(const std::string& projectFile, CallLog log = CallLog::Off);
     ~TestHost();
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
@@ -41,10 +42,11 @@ public:
     void returnNull(const std::string& call, int occurrence = 0);
     void overrideCount(const std::string& call, LONG count, int occurrence = 0);
 
-    // Runs on the calling thread after each call of that name is logged (a
-    // test cancels the construction from inside a host call).
+    // Runs on the calling thread after each call of that name (a test
+    // cancels the construction from inside a host call).
     void onCall(const std::string& call, std::function<void()> reaction);
 
+    // The log; both throw std::logic_error for a host made without it.
     std::vector<CallRecord> calls() const;
     int callCount(const std::string& call) const;
     // The music length the music data processors report now.

@@ -1,16 +1,13 @@
 #include "host/titlereport.h"
 
 #include "host/hresults.h"
+#include "host/jsonsummary.h"
 #include "platform/guid.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <sstream>
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string hex(uint32_t value, int digits)
 {
@@ -48,24 +45,74 @@ std::string backgroundLine(const TitleOutline& o)
     return line;
 }
 
-Json tablesJson(const std::vector<TitleTable>& tables)
+void putTables(JsonWriter& json, const std::vector<TitleTable>& tables)
 {
-    Json json = Json::object();
+    json.Key("tables");
+    json.StartObject();
     for (const TitleTable& table : tables) {
-        Json keys = Json::array();
-        for (const TitleKey& key : table.keys)
-            keys.push_back({{"time", key.time}, {"value", key.value}, {"interpolated", key.interpolated}});
-        json[table.name] = keys;
+        json.Key(table.name.c_str());
+        json.StartArray();
+        for (const TitleKey& key : table.keys) {
+            json.StartObject();
+            member(json, "time", key.time);
+            member(json, "value", key.value);
+            member(json, "interpolated", key.interpolated);
+            json.EndObject();
+        }
+        json.EndArray();
     }
-    return json;
+    json.EndObject();
 }
 
-Json callsJson(const std::vector<HostCall>& calls)
+void putCalls(JsonWriter& json, const std::vector<HostCall>& calls)
 {
-    Json json = Json::array();
-    for (const HostCall& call : calls)
-        json.push_back({{"call", call.name}, {"hresult", hex(static_cast<uint32_t>(call.result), 8)}});
-    return json;
+    json.Key("calls");
+    json.StartArray();
+    for (const HostCall& call : calls) {
+        json.StartObject();
+        member(json, "call", call.name);
+        member(json, "hresult", hex(static_cast<uint32_t>(call.result), 8));
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void putOutline(JsonWriter& json, const TitleReport& report)
+{
+    const TitleOutline& o = report.outline;
+    member(json, "length", o.length);
+    member(json, "duration", report.rendered.duration);
+    json.Key("background");
+    json.StartObject();
+    member(json, "kind", o.backgroundKind);
+    member(json, "source", o.backgroundSource);
+    if (o.hasColourClip)
+        member(json, "colour", hex(o.backgroundColour, 8));
+    else
+        nullMember(json, "colour");
+    json.EndObject();
+    json.Key("text");
+    json.StartObject();
+    member(json, "string", o.text);
+    member(json, "font", o.font);
+    member(json, "colour", hex(o.textColour, 6));
+    json.EndObject();
+    putTables(json, o.tables);
+    member(json, "foreground", o.foreground);
+    member(json, "effects", o.effects);
+    if (o.audioClip.empty()) {
+        nullMember(json, "audioClip");
+    } else {
+        json.Key("audioClip");
+        json.StartObject();
+        member(json, "file", o.audioClip);
+        member(json, "start", o.audioStart);
+        member(json, "stop", o.audioStop);
+        json.EndObject();
+    }
+    member(json, "structureProblems", report.structureProblems);
+    member(json, "timelineFile", report.timelineFile);
+    member(json, "svgFile", report.svgFile);
 }
 
 } // namespace
@@ -123,32 +170,21 @@ void printTitleReport(const TitleReport& report, std::ostream& out)
 
 std::string titleReportJson(const TitleReport& report)
 {
-    const TitleOutline& o = report.outline;
-    Json json{{"style",
-               {{"class", report.style.styleClass},
-                {"module", report.style.module},
-                {"clsid", guidToText(report.style.clsid)},
-                {"textClass", guidToText(report.textClass)},
-                {"textObject", report.rendered.internalName}}},
-              {"sequence", report.credits ? "credits" : "title"},
-              {"calls", callsJson(report.rendered.calls)},
-              {"succeeded", report.rendered.succeeded()},
-              {"rendered", report.written}};
-    if (report.written) {
-        json["length"] = o.length;
-        json["duration"] = report.rendered.duration;
-        json["background"] = {{"kind", o.backgroundKind},
-                              {"source", o.backgroundSource},
-                              {"colour", o.hasColourClip ? Json(hex(o.backgroundColour, 8)) : Json()}};
-        json["text"] = {{"string", o.text}, {"font", o.font}, {"colour", hex(o.textColour, 6)}};
-        json["tables"] = tablesJson(o.tables);
-        json["foreground"] = o.foreground;
-        json["effects"] = o.effects;
-        json["audioClip"] =
-            o.audioClip.empty() ? Json() : Json{{"file", o.audioClip}, {"start", o.audioStart}, {"stop", o.audioStop}};
-        json["structureProblems"] = report.structureProblems;
-        json["timelineFile"] = report.timelineFile;
-        json["svgFile"] = report.svgFile;
-    }
-    return json.dump(2) + "\n";
+    JsonSummary summary;
+    JsonWriter& json = summary.json();
+    json.StartObject();
+    json.Key("style");
+    json.StartObject();
+    styleMembers(json, report.style);
+    member(json, "textClass", guidToText(report.textClass));
+    member(json, "textObject", report.rendered.internalName);
+    json.EndObject();
+    member(json, "sequence", report.credits ? "credits" : "title");
+    putCalls(json, report.rendered.calls);
+    member(json, "succeeded", report.rendered.succeeded());
+    member(json, "rendered", report.written);
+    if (report.written)
+        putOutline(json, report);
+    json.EndObject();
+    return summary.text();
 }

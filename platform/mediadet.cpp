@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -19,11 +20,57 @@ extern "C" {
 
 namespace {
 
+// libavformat is loaded when the first file is probed, not with every process
+// and plug-in that links the platform: it brings a hundred libraries of codecs
+// with it, which cost a process tens of milliseconds and of megabytes at its
+// start. Without the library no file can be probed.
+struct AvFormat {
+    decltype(&av_log_set_level) logSetLevel = nullptr;
+    decltype(&av_dict_set) dictSet = nullptr;
+    decltype(&av_dict_set_int) dictSetInt = nullptr;
+    decltype(&av_dict_free) dictFree = nullptr;
+    decltype(&avformat_open_input) openInput = nullptr;
+    decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
+    decltype(&avformat_close_input) closeInput = nullptr;
+
+    bool loaded() const
+    {
+        return logSetLevel && dictSet && dictSetInt && dictFree && openInput && findStreamInfo && closeInput;
+    }
+};
+
+template <class Function>
+void bind(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+}
+
+const AvFormat& avFormat()
+{
+    static const AvFormat library = [] {
+        AvFormat functions;
+        void* handle = dlopen(KX_AVFORMAT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return functions;
+        bind(handle, "av_log_set_level", functions.logSetLevel);
+        bind(handle, "av_dict_set", functions.dictSet);
+        bind(handle, "av_dict_set_int", functions.dictSetInt);
+        bind(handle, "av_dict_free", functions.dictFree);
+        bind(handle, "avformat_open_input", functions.openInput);
+        bind(handle, "avformat_find_stream_info", functions.findStreamInfo);
+        bind(handle, "avformat_close_input", functions.closeInput);
+        // The library stays for the life of the process: a context it opened
+        // may be closed at any time.
+        return functions;
+    }();
+    return library;
+}
+
 // The containers the host's video and sound files come in.
 constexpr char kContainers[] = "avi,matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,asf,mpeg,mpegts,flv,ogg,nut,dv,wav,mp3";
 
 struct FormatContextCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { avFormat().closeInput(&context); }
 };
 using FormatContext = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 
@@ -32,7 +79,7 @@ using FormatContext = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 void silenceLibraryLog()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { avFormat().logSetLevel(AV_LOG_QUIET); });
 }
 
 bool isRegularFile(const std::string& path)
@@ -43,21 +90,22 @@ bool isRegularFile(const std::string& path)
 
 FormatContext openMediaFile(const std::string& path)
 {
-    if (path.empty() || !isRegularFile(path))
+    const AvFormat& av = avFormat();
+    if (path.empty() || !isRegularFile(path) || !av.loaded())
         return nullptr;
     silenceLibraryLog();
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kContainers, 0);
-    av_dict_set_int(&options, "probesize", kMediaProbeBytes, 0);
+    av.dictSet(&options, "protocol_whitelist", "file", 0);
+    av.dictSet(&options, "format_whitelist", kContainers, 0);
+    av.dictSetInt(&options, "probesize", kMediaProbeBytes, 0);
     AVFormatContext* raw = nullptr;
     const std::string url = "file:" + path;
-    const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = av.openInput(&raw, url.c_str(), nullptr, &options);
+    av.dictFree(&options);
     if (opened < 0)
         return nullptr;
     FormatContext context(raw);
-    if (avformat_find_stream_info(context.get(), nullptr) < 0 || context->nb_streams == 0)
+    if (av.findStreamInfo(context.get(), nullptr) < 0 || context->nb_streams == 0)
         return nullptr;
     return context;
 }

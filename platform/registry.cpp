@@ -162,18 +162,20 @@ Node* findKey(Node& root, const KeyPath& path)
     return findKey(root, path, path.size());
 }
 
+using HiveImage = std::shared_ptr<const RegistryKeyNode>;
+
 // Loads the handle's hive and finds the handle's key in it.
-LONG loadKey(const OpenKey& handleKey, RegistryKeyNode& root, const RegistryKeyNode*& key)
+LONG loadKey(const OpenKey& handleKey, HiveImage& root, const RegistryKeyNode*& key)
 {
     LONG status = loadHive(handleKey.hive, root);
     if (status != ERROR_SUCCESS)
         return status;
-    key = findKey(static_cast<const RegistryKeyNode&>(root), handleKey.path);
+    key = findKey(*root, handleKey.path);
     return key ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
 // The same for a handle, provided it was opened with `needed` access.
-LONG loadKey(HKEY handle, REGSAM needed, RegistryKeyNode& root, const RegistryKeyNode*& key)
+LONG loadKey(HKEY handle, REGSAM needed, HiveImage& root, const RegistryKeyNode*& key)
 {
     OpenKey handleKey;
     LONG status = lookUp(handle, needed, handleKey);
@@ -238,13 +240,13 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result)
     OpenKey base;
     KeyPath full;
     LONG status = resolve(key, subKey, 0, base, full);
-    RegistryKeyNode root;
+    HiveImage root;
     const RegistryKeyNode* baseKey = nullptr;
     if (status == ERROR_SUCCESS)
         status = loadKey(base, root, baseKey);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!findKey(root, full))
+    if (!findKey(*root, full))
         return ERROR_FILE_NOT_FOUND;
     *result = handles().add(OpenKey{base.hive, std::move(full), access});
     return ERROR_SUCCESS;
@@ -288,7 +290,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
 {
     if (reserved || (data && !size))
         return ERROR_INVALID_PARAMETER;
-    RegistryKeyNode root;
+    HiveImage root;
     const RegistryKeyNode* node = nullptr;
     LONG status = loadKey(key, KEY_QUERY_VALUE, root, node);
     if (status != ERROR_SUCCESS)
@@ -375,7 +377,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameLength, DWORD* 
 {
     if (!name || !nameLength || reserved)
         return ERROR_INVALID_PARAMETER;
-    RegistryKeyNode root;
+    HiveImage root;
     const RegistryKeyNode* node = nullptr;
     LONG status = loadKey(key, KEY_ENUMERATE_SUB_KEYS, root, node);
     if (status != ERROR_SUCCESS)

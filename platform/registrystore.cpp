@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -203,14 +206,15 @@ private:
     int fd_;
 };
 
-LONG readHiveFile(const std::string& path, RegistryKeyNode& root)
+// `info` is what the file was when it was read.
+LONG readHiveFile(const std::string& path, RegistryKeyNode& root, struct stat& info)
 {
     root = RegistryKeyNode();
+    info = {};
     // Non-blocking, so that a pipe in place of the file is refused, not waited on.
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         return errno == ENOENT ? ERROR_SUCCESS : ERROR_READ_FAULT;
-    struct stat info {};
     if (fstat(file.get(), &info) != 0)
         return ERROR_READ_FAULT;
     if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)
@@ -262,6 +266,52 @@ private:
     FileDescriptor file_;
     bool locked_ = false;
 };
+
+// A hive file is only ever replaced as a whole, so the same file (device and
+// inode) with the same size and times holds the image read before.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The image of each hive file last read by this process: a run of registry
+// calls reads and parses a file once, and again only after it changed. This
+// process's own writes drop the image they replace.
+class HiveCache {
+public:
+    std::shared_ptr<const RegistryKeyNode> find(const std::string& path, const struct stat& info)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = images_.find(path);
+        return found != images_.end() && sameFile(found->second.info, info) ? found->second.root : nullptr;
+    }
+    void keep(const std::string& path, const struct stat& info, std::shared_ptr<const RegistryKeyNode> root)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        images_[path] = Image{info, std::move(root)};
+    }
+    void drop(const std::string& path)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        images_.erase(path);
+    }
+
+private:
+    struct Image {
+        struct stat info;
+        std::shared_ptr<const RegistryKeyNode> root;
+    };
+    std::mutex lock_;
+    std::map<std::string, Image> images_;
+};
+
+HiveCache& hiveCache()
+{
+    static HiveCache cache;
+    return cache;
+}
 
 } // namespace
 
@@ -315,14 +365,31 @@ std::string hiveFilePath(Hive hive)
     return folder.empty() ? folder : folder + "/" + hiveFileName(hive);
 }
 
-LONG loadHive(Hive hive, RegistryKeyNode& root)
+LONG loadHive(Hive hive, std::shared_ptr<const RegistryKeyNode>& root)
 {
-    std::string path = hiveFilePath(hive);
-    if (path.empty()) {
-        root = RegistryKeyNode();
+    const std::string path = hiveFilePath(hive);
+    struct stat info {};
+    if (path.empty() || (stat(path.c_str(), &info) != 0 && errno == ENOENT)) {
+        root = std::make_shared<const RegistryKeyNode>();
         return ERROR_SUCCESS;
     }
-    return readHiveFile(path, root);
+    root = hiveCache().find(path, info);
+    if (root)
+        return ERROR_SUCCESS;
+    auto read = std::make_shared<RegistryKeyNode>();
+    const LONG status = readHiveFile(path, *read, info);
+    root = read;
+    if (status == ERROR_SUCCESS)
+        hiveCache().keep(path, info, root);
+    return status;
+}
+
+LONG loadHive(Hive hive, RegistryKeyNode& root)
+{
+    std::shared_ptr<const RegistryKeyNode> image;
+    const LONG status = loadHive(hive, image);
+    root = *image;
+    return status;
 }
 
 LONG updateHive(Hive hive, const HiveEdit& edit)
@@ -339,7 +406,8 @@ LONG updateHive(Hive hive, const HiveEdit& edit)
     if (!lock.locked())
         return ERROR_WRITE_FAULT;
     RegistryKeyNode root;
-    LONG status = readHiveFile(path, root);
+    struct stat info {};
+    LONG status = readHiveFile(path, root, info);
     bool changed = false;
     if (status == ERROR_SUCCESS)
         status = edit(root, changed);
@@ -348,5 +416,6 @@ LONG updateHive(Hive hive, const HiveEdit& edit)
     std::vector<BYTE> image = serializeHive(root);
     if (image.size() > kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)
         return ERROR_NOT_ENOUGH_MEMORY;
+    hiveCache().drop(path);
     return replaceHiveFile(path, image);
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ std::string registryFolder();
 std::string hiveFilePath(Hive hive);
 
 // Reads a hive; a missing file is an empty hive, a damaged one ERROR_BADDB.
+// The image is kept for the process and read again only when the file has
+// changed, so that a run of calls reads and parses it once.
+LONG loadHive(Hive hive, std::shared_ptr<const RegistryKeyNode>& root);
+// The same, as a copy.
 LONG loadHive(Hive hive, RegistryKeyNode& root);
 
 // Runs `edit` on the current hive while holding the hive's lock, and stores

@@ -42,25 +42,6 @@ bool needsEscape(unsigned char c)
     return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == 0xEF;
 }
 
-// Appends UTF-8 text as an attribute value: the markup characters as
-// entities, tab and line ends as character references (a parser would
-// otherwise turn them into spaces), and the characters XML cannot carry at all
-// (other control characters, U+FFFE, U+FFFF) as U+FFFD. Runs of plain text
-// are copied whole.
-void appendEscaped(std::string& out, const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t plain = i;
-        while (plain < text.size() && !needsEscape(static_cast<unsigned char>(text[plain])))
-            ++plain;
-        out.append(text, i, plain - i);
-        if (plain == text.size())
-            return;
-        i = appendSpecial(out, text, plain);
-    }
-}
-
 class XmlVisitor final : public TimelineVisitor {
 public:
     std::string text;
@@ -111,7 +92,7 @@ private:
         text += ' ';
         text += name;
         text += "=\"";
-        appendEscaped(text, value);
+        appendXmlText(text, value);
         text += '"';
     }
 
@@ -214,7 +195,23 @@ private:
     int depth_ = 0;
 };
 
-HRESULT fileError(int error)
+} // namespace
+
+void appendXmlText(std::string& out, const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t plain = i;
+        while (plain < text.size() && !needsEscape(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        out.append(text, i, plain - i);
+        if (plain == text.size())
+            return;
+        i = appendSpecial(out, text, plain);
+    }
+}
+
+HRESULT timelineFileError(int error)
 {
     switch (error) {
     case ENOENT:
@@ -229,8 +226,6 @@ HRESULT fileError(int error)
         return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
     }
 }
-
-} // namespace
 
 HRESULT saveTimelineXml(IAMTimeline* timeline, std::string& xml)
 {
@@ -249,10 +244,10 @@ HRESULT saveTimelineFile(IAMTimeline* timeline, const std::string& path)
         return hr;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file)
-        return fileError(errno);
+        return timelineFileError(errno);
     if (std::fwrite(xml.data(), 1, xml.size(), file.get()) != xml.size())
-        return fileError(errno);
+        return timelineFileError(errno);
     if (std::fclose(file.release()) != 0)
-        return fileError(errno);
+        return timelineFileError(errno);
     return S_OK;
 }

@@ -12,3 +12,11 @@ HRESULT saveTimelineXml(IAMTimeline* timeline, std::string& xml);
 // HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), one that may not be written
 // E_ACCESSDENIED, any other write failure HRESULT_FROM_WIN32(ERROR_WRITE_FAULT).
 HRESULT saveTimelineFile(IAMTimeline* timeline, const std::string& path);
+// Appends UTF-8 text as an XML attribute value or element text: the markup
+// characters as entities, tab and line ends as character references (a parser
+// would otherwise turn them into spaces in an attribute), and the characters
+// XML cannot carry at all (other control characters, U+FFFE, U+FFFF) as
+// U+FFFD. Runs of plain text are copied whole.
+void appendXmlText(std::string& out, const std::string& text);
+// The HRESULT of a file write that failed with the errno `error`, as above.
+HRESULT timelineFileError(int error);

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config python3
-  libboost-dev libxml2-dev libpng-dev libjpeg-dev nlohmann-json3-dev
+  libboost-dev libxml2-dev libpng-dev libjpeg-dev rapidjson-dev
   libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

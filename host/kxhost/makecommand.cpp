@@ -4,25 +4,18 @@
 #include "host/kxhost/arguments.h"
 #include "host/makemonitor.h"
 #include "host/makereport.h"
+#include "host/outputfile.h"
 #include "host/productionsvg.h"
 #include "host/projectreader.h"
 #include "hostapi/userprefflags.h"
-#include "platform/timelinecheck.h"
 #include "platform/timelinexml.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-
-const char kMakeUsage[] =
-    "       kxhost make --style NAME|ID --project FILE --out FILE.xtl [--registry DIR]\n"
-    "                   [--summary-json FILE] [--svg FILE] [--preview] [--length SECONDS]\n"
-    "                   [--seed N] [--shuffle LEVEL] [--flags WORD]\n";
 
 namespace {
 
@@ -36,6 +29,35 @@ struct MakeRequest {
     bool preview = false;
 };
 
+// The path with its links and dot folders resolved, as far as it exists.
+std::filesystem::path resolved(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) || resolved(a) == resolved(b);
+}
+
+// A make never writes over its own project, nor one output over another.
+void checkDistinctFiles(const MakeRequest& request)
+{
+    const std::pair<const char*, const std::string*> files[] = {{"--project", &request.project},
+                                                                {"--out", &request.out},
+                                                                {"--summary-json", &request.json},
+                                                                {"--svg", &request.svg}};
+    for (size_t i = 0; i < std::size(files); ++i)
+        for (size_t j = i + 1; j < std::size(files); ++j)
+            if (!files[i].second->empty() && !files[j].second->empty() && sameFile(*files[i].second, *files[j].second))
+                throw UsageError(std::string(files[i].first) + " and " + files[j].first + " name the same file " +
+                                 *files[j].second);
+}
+
 MakeRequest readRequest(const Arguments& arguments)
 {
     if (!arguments.operands.empty())
@@ -44,6 +66,7 @@ MakeRequest readRequest(const Arguments& arguments)
                         arguments.option("summary-json"), arguments.option("svg"), arguments.has("preview")};
     if (request.style.empty() || request.project.empty() || request.out.empty())
         throw UsageError("make needs --style, --project and --out");
+    checkDistinctFiles(request);
     return request;
 }
 
@@ -104,6 +127,17 @@ std::string absolutePath(const std::string& path)
     return error ? path : absolute.lexically_normal().string();
 }
 
+HRESULT saveTimeline(IAMTimeline* timeline, const std::string& path)
+{
+    std::string xml;
+    if (HRESULT hr = saveTimelineXml(timeline, xml); FAILED(hr))
+        return hr;
+    OutputFile file(path);
+    if (file.write(xml) && file.commit())
+        return S_OK;
+    return timelineFileError(file.error());
+}
+
 namespace {
 
 // What the timeline holds, read while the style still lives.
@@ -111,13 +145,8 @@ void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport&
 {
     report.written = true;
     report.timelineFile = request.out;
-    report.saved = saveTimelineFile(timeline, request.out);
-    HRESULT hr = outlineProduction(timeline, outline);
-    if (SUCCEEDED(hr))
-        hr = checkTimeline(timeline, report.structureProblems);
-    if (FAILED(hr))
-        report.structureProblems.push_back("the timeline could not be read: " + describeHresult(hr));
-    report.summary = summarizeProduction(outline);
+    report.saved = saveTimeline(timeline, request.out);
+    inspectProduction(timeline, report, outline);
 }
 
 } // namespace
@@ -138,12 +167,10 @@ bool timelineSound(const std::string& file, HRESULT saved, const std::vector<std
 
 bool writeFile(const std::string& path, const std::string& text)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (file)
+    std::string problem;
+    if (writeWholeFile(path, text, problem))
         return true;
-    std::cerr << "kxhost: cannot write " << path << ": " << std::strerror(errno) << '\n';
+    std::cerr << "kxhost: cannot write " << problem << '\n';
     return false;
 }
 
@@ -173,22 +200,38 @@ bool reportProblems(const MakeReport& report)
     return sound;
 }
 
+// Only a regular file, or none, may stand where an output goes: a FIFO there
+// would take the output and a folder cannot; both fail before the make.
+bool outputsWritable(const MakeRequest& request)
+{
+    bool writable = true;
+    for (const std::string* path : {&request.out, &request.json, &request.svg}) {
+        struct stat info {};
+        if (!path->empty() && stat(path->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            std::cerr << "kxhost: cannot write " << *path << ": not a regular file\n";
+            writable = false;
+        }
+    }
+    return writable;
+}
+
 // Runs the job with a progress bar and Ctrl-C watched; what the timeline
 // holds goes into the report, and its drawing when one is asked for.
-MadeProduction makeProduction(const Project& project, const MakeRequest& request, MakeReport& report,
-                              std::string& drawing)
+MadeProduction makeProduction(Project project, const MakeRequest& request, MakeReport& report, std::string& drawing)
 {
-    MakeJob job(project, report.style.clsid, request.preview);
+    MakeJob job(std::move(project), report.style.clsid, request.preview);
     MakeMonitor monitor(job, std::cerr, isatty(STDERR_FILENO));
     job.host().onFire([&monitor](LONG progress, LONG total) { monitor.fired(progress, total); });
     ProductionOutline outline;
     MadeProduction made = job.run([&](IAMTimeline* timeline) {
         readTimeline(timeline, request, report, outline);
         if (!request.svg.empty())
-            drawing = drawProduction(outline, project.music, drawingTitle(report, project),
+            drawing = drawProduction(outline, job.host().project().music, drawingTitle(report, job.host().project()),
                                      summaryLine(report.summary));
     });
     monitor.stop();
+    // A Ctrl-C that came as the job ended is not lost.
+    made.cancelRequested = job.cancelRequested();
     return made;
 }
 
@@ -218,21 +261,18 @@ int make(int argc, char** argv)
                        {"preview"});
     const MakeRequest request = readRequest(arguments);
     const PreferenceOptions preferences = readPreferences(arguments);
+    if (!outputsWritable(request))
+        return kFailure;
     Project project = loadProject(absolutePath(request.project));
     applyPreferences(preferences, project.preferences);
     useRegistry(arguments);
 
     MakeReport report;
     report.project = project.file;
-    try {
-        report.style = findStyle(request.style);
-    } catch (const StyleLookupError& error) {
-        std::cerr << "kxhost: " << error.what() << '\n';
-        return kFailure;
-    }
+    report.style = findStyle(request.style);
 
     std::string drawing;
-    report.made = makeProduction(project, request, report, drawing);
+    report.made = makeProduction(std::move(project), request, report, drawing);
     const bool filesWritten = writeFiles(request, drawing, report);
     printReport(report, std::cout);
     const bool sound = reportProblems(report);

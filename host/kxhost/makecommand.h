@@ -4,30 +4,30 @@
 // as JSON and a drawing of the production.
 #pragma once
 
+#include "platform/des.h"
+
+#include <string>
+#include <vector>
+
 // Exit codes besides 0 and the usage error's.
 constexpr int kFailure = 1;
 // Ctrl-C, as a shell reports a process it interrupted.
 constexpr int kCancelled = 130;
 
-#include "platform/wintypes.h"
-
-#include <string>
-#include <vector>
-
-// The usage lines of the command.
-extern const char kMakeUsage[];
-
 // argv[1] is "make". Throws UsageError for a wrong command line, ProjectError
-// for a project that cannot be read.
+// for a project that cannot be read, StyleLookupError for a style the
+// registry does not name.
 int make(int argc, char** argv);
 
 // Shared with the other commands that write files.
 // The path made absolute, so that media paths in a timeline do not depend on
 // the folder kxhost ran in.
 std::string absolutePath(const std::string& path);
+// Saves the timeline's file, whole or not at all (host/outputfile.h).
+HRESULT saveTimeline(IAMTimeline* timeline, const std::string& path);
 // Whether a written timeline was saved and passes the structure check; what
 // went wrong goes to the error stream.
 bool timelineSound(const std::string& file, HRESULT saved, const std::vector<std::string>& structureProblems);
-// Writes the text to the file; false, with a message on the error stream, when
-// it cannot.
+// Writes the text to the file, whole or not at all; false, with a message on
+// the error stream, when it cannot.
 bool writeFile(const std::string& path, const std::string& text);

@@ -11,12 +11,6 @@
 #include <iostream>
 #include <sstream>
 
-const char kTitleUsage[] =
-    "       kxhost title --style NAME|ID --out FILE.xtl [--credits] [--text TEXT] [--font LOGFONT]\n"
-    "                    [--color 0xRRGGBB] [--background-color 0xAARRGGBB | --image FILE | --video FILE]\n"
-    "                    [--locale ID] [--preview] [--frame-rate F] [--registry DIR]\n"
-    "                    [--svg FILE] [--summary-json FILE]\n";
-
 namespace {
 
 // The highest frame rate a format may ask for.
@@ -67,7 +61,7 @@ void readTimeline(IAMTimeline* timeline, const TitleFiles& files, TitleReport& r
 {
     report.written = true;
     report.timelineFile = files.out;
-    report.saved = saveTimelineFile(timeline, files.out);
+    report.saved = saveTimeline(timeline, files.out);
     HRESULT hr = outlineTitle(timeline, report.outline);
     if (SUCCEEDED(hr))
         hr = checkTimeline(timeline, report.structureProblems);
@@ -110,13 +104,8 @@ int title(int argc, char** argv)
 
     TitleReport report;
     report.credits = request.credits;
-    try {
-        report.style = findStyle(arguments.option("style"));
-        report.textClass = request.textClass = findTextClass(report.style);
-    } catch (const StyleLookupError& error) {
-        std::cerr << "kxhost: " << error.what() << '\n';
-        return kFailure;
-    }
+    report.style = findStyle(arguments.option("style"));
+    report.textClass = request.textClass = findTextClass(report.style);
     report.rendered = renderTitle(request, [&](IAMTimeline* timeline) { readTimeline(timeline, files, report); });
 
     bool written = true;

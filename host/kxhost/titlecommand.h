@@ -3,8 +3,6 @@
 // file, a summary and, when asked, the summary as JSON and a drawing.
 #pragma once
 
-// The usage lines of the command.
-extern const char kTitleUsage[];
-
-// argv[1] is "title". Throws UsageError for a wrong command line.
+// argv[1] is "title". Throws UsageError for a wrong command line,
+// StyleLookupError for a style the registry does not name.
 int title(int argc, char** argv);

@@ -7,12 +7,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -97,6 +101,32 @@ TEST(Kxhost, WrongUseShowsTheUsage)
     }
 }
 
+TEST(Kxhost, HelpAndVersionAnswerOnStandardOutput)
+{
+    const Outcome help = kxhost("--help");
+    EXPECT_EQ(0, help.status);
+    EXPECT_THAT(help.out, StartsWith("usage: kxhost check PROJECT\n"));
+    EXPECT_THAT(help.out, HasSubstr("       kxhost make --style NAME|ID --project FILE --out FILE.xtl"));
+    EXPECT_THAT(help.err, IsEmpty());
+
+    const Outcome makeHelp = kxhost("make --help");
+    EXPECT_EQ(0, makeHelp.status);
+    EXPECT_THAT(makeHelp.out, StartsWith("usage: kxhost make --style NAME|ID --project FILE --out FILE.xtl"));
+    EXPECT_THAT(makeHelp.out, HasSubstr("  make        make a production of the project"));
+    EXPECT_THAT(makeHelp.out, Not(HasSubstr("kxhost check")));
+
+    const Outcome version = kxhost("--version");
+    EXPECT_EQ(0, version.status);
+    EXPECT_THAT(version.out, StartsWith("kxhost 5."));
+}
+
+TEST(Kxhost, StandardOutputThatCannotBeWrittenIsAFailure)
+{
+    const Outcome run = kxhost("check '" KX_EXAMPLES_DIR "/demo/project.json'", RunAs{"", "", "/dev/full"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("kxhost: cannot write to standard output: No space left on device\n", run.err);
+}
+
 const char* const kModules[] = {"S52598_Pellory", "S52599_Mirandel", "S52600_Wendlow", "S52601_Tamblin",
                                 "S52602_Dorrance", "S52603_Quenby",  "S52604_Casseril", "S52605_Harlowe",
                                 "S52606_Orrisdale", "S52607_Lisket", "S52608_Fennick"};
@@ -167,7 +197,36 @@ TEST_F(KxhostFiles, RegistersListsAndUnregistersTheStyles)
     Outcome none = kxhost("styles" + registry());
     EXPECT_EQ(0, none.status);
     EXPECT_THAT(none.out, IsEmpty());
-    EXPECT_EQ("kxhost: no styles are registered in " + path("registry") + "\n", none.err);
+    // The message says how to name a registry and where the demo registers.
+    EXPECT_THAT(none.err, StartsWith("kxhost: no styles are registered in the registry " + path("registry") +
+                                     "\nkxhost: name the registry with --registry DIR or in KX_REGISTRY; "
+                                     "scripts/demo.sh registers its plug-ins in /"));
+    EXPECT_THAT(none.err, EndsWith("/build/registry\n"));
+}
+
+// A damaged registry is not an empty one: styles and make say so, with the
+// file and the code, and fail.
+TEST_F(KxhostFiles, ADamagedRegistryIsReportedAsSuch)
+{
+    ASSERT_EQ(0, kxhost("register" + registry() + " '" + pluginPath("S52606_Orrisdale") + "'").status);
+    const std::string hive = path("registry/HKEY_CLASSES_ROOT.hive");
+    std::string image = slurp(hive);
+    ASSERT_GT(image.size(), 100u);
+    image[image.size() / 2] ^= 0x5A;
+    std::ofstream(hive, std::ios::binary | std::ios::trunc) << image;
+    const std::string damaged = "the registry cannot be read: " + hive +
+                                ": 0x800703F1 HRESULT_FROM_WIN32(ERROR_BADDB) (a registry file is damaged; remove or "
+                                "restore it)\n";
+
+    const Outcome styles = kxhost("styles" + registry());
+    EXPECT_EQ(1, styles.status);
+    EXPECT_EQ("kxhost: " + damaged, styles.err);
+    const Outcome make =
+        kxhost("make" + registry() + " --style Orrisdale --project '" KX_EXAMPLES_DIR "/demo/project.json' --out '" +
+               path("made.xtl") + "'");
+    EXPECT_EQ(1, make.status);
+    EXPECT_EQ("kxhost: " + damaged, make.err);
+    EXPECT_FALSE(fs::exists(path("made.xtl")));
 }
 
 TEST_F(KxhostFiles, RegistrationGoesOnPastAFileThatIsNotAPlugin)
@@ -261,6 +320,77 @@ TEST_F(KxhostFiles, AThousandMediaForAnHourFitWhatTheHostReads)
     EXPECT_THAT(check.out, HasSubstr("Music: 1 source, 3600.00 s, "));
 }
 
+// A FIFO named as a picture or an output is refused at once, not opened (it
+// would wait for a writer or a reader for ever); a hang shows as status 124.
+TEST_F(KxhostFiles, APipeNamedAsAPictureOrAnOutputIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(0, mkfifo(path("pipe").c_str(), 0600));
+    std::ofstream(path("piped.json")) << R"({"media": [{"type": "picture", "path": "pipe"}]})";
+    const std::string refused = ": media[0].path: picture file not found: " + path("pipe") + " is not a regular file\n";
+    const Outcome check = kxhost("check '" + path("piped.json") + "'", RunAs{"", "timeout 20", ""});
+    EXPECT_EQ(1, check.status);
+    EXPECT_EQ("kxhost: " + path("piped.json") + refused, check.err);
+    const Outcome make =
+        kxhost("make --style Fennick --project '" + path("piped.json") + "' --out '" + path("made.xtl") + "'",
+               RunAs{"", "timeout 20", ""});
+    EXPECT_EQ(1, make.status);
+    EXPECT_EQ("kxhost: " + path("piped.json") + refused, make.err);
+
+    std::ofstream(path("plain.json")) << R"({"media": []})";
+    for (const char* option : {"--out", "--svg", "--summary-json"}) {
+        const std::string out = std::string(option) == "--out" ? "" : " --out '" + path("made.xtl") + "'";
+        const Outcome run = kxhost("make --style Fennick --project '" + path("plain.json") + "'" + out + " " + option +
+                                       " '" + path("pipe") + "'",
+                                   RunAs{"", "timeout 20", ""});
+        EXPECT_EQ(1, run.status) << option;
+        EXPECT_EQ("kxhost: cannot write " + path("pipe") + ": not a regular file\n", run.err) << option;
+    }
+}
+
+// A make never writes over its own project, nor one output over another,
+// under whatever name the file is given; it refuses before anything is made.
+TEST_F(KxhostFiles, AMakeWhoseOutputsNameItsProjectOrEachOtherIsRefused)
+{
+    fs::copy_file(KX_EXAMPLES_DIR "/project-example.json", path("project.json"));
+    fs::create_hard_link(path("project.json"), path("alias.json"));
+    fs::create_directory(path("sub"));
+    const std::string project = slurp(path("project.json"));
+    const struct {
+        std::string outputs;
+        const char* message;
+    } cases[] = {
+        {"--out '" + path("project.json") + "'", "--project and --out name the same file"},
+        {"--out '" + path("alias.json") + "'", "--project and --out name the same file"},
+        {"--out '" + path("made.xtl") + "' --svg '" + path("sub/../made.xtl") + "'",
+         "--out and --svg name the same file"},
+        {"--out '" + path("made.xtl") + "' --summary-json '" + path("made.svg") + "' --svg '" + path("made.svg") + "'",
+         "--summary-json and --svg name the same file"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = kxhost("make --style Fennick --project '" + path("project.json") + "' " + c.outputs);
+        EXPECT_EQ(2, run.status) << c.outputs;
+        EXPECT_THAT(run.err, StartsWith("kxhost: " + std::string(c.message))) << c.outputs;
+    }
+    EXPECT_EQ(project, slurp(path("project.json")));
+    EXPECT_FALSE(fs::exists(path("made.xtl")));
+}
+
+// Names come from the user's files: what check prints shows a control
+// character as an escape, so that none reaches the terminal.
+TEST_F(KxhostFiles, CheckShowsControlCharactersEscaped)
+{
+    std::ofstream(path("escapes.json"))
+        << R"({"media": [{"type": "video", "path": "a\u001b[31mred.mp4", "duration": 10,)"
+           R"( "slices": [{"start": 0, "end": 10}]}],)"
+           R"( "music": {"sources": ["m.mp3"], "length": 60,)"
+           R"( "sections": [{"name": "bell\u0007", "times": [0, 0, 0, 5, 6, 6]}]}})";
+    const Outcome run = kxhost("check '" + path("escapes.json") + "'");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("a\\x1B[31mred.mp4"));
+    EXPECT_THAT(run.out, HasSubstr("\"bell\\x07\""));
+    EXPECT_EQ(std::string::npos, run.out.find_first_of("\x1B\x07"));
+}
+
 TEST_F(KxhostFiles, GenerationRefusesSizesItCannotMake)
 {
     const struct {
@@ -270,7 +400,9 @@ TEST_F(KxhostFiles, GenerationRefusesSizesItCannotMake)
     } cases[] = {
         {"--videos 2 --pictures 0 --music-seconds 0.5", 1, "the music's length must be 0 (no music) or 1"},
         {"--videos 2 --pictures 0 --music-seconds nan", 1, "the music's length must be 0 (no music) or 1"},
-        {"--videos 20000 --pictures 0 --music-seconds 0", 1, "the host reads at most 4194304"},
+        // Just over the limit, and far over it: refused before anything is made.
+        {"--videos 31000 --pictures 0 --music-seconds 0", 1, "the host reads at most 67108864"},
+        {"--videos 50000 --pictures 50000 --music-seconds 1000000", 1, "the host reads at most 67108864"},
         {"--videos -1 --pictures 0 --music-seconds 0", 2, "--videos must be a whole number from 0 to 100000"},
         {"--videos 2 --pictures 0 --music-seconds ten", 2, "--music-seconds must be a number of seconds"},
     };
@@ -280,6 +412,22 @@ TEST_F(KxhostFiles, GenerationRefusesSizesItCannotMake)
         EXPECT_THAT(run.err, HasSubstr(c.message)) << c.arguments;
         EXPECT_FALSE(fs::exists(path("refused.json"))) << c.arguments;
     }
+}
+
+// The size is refused from an estimate, before any of it is built: within a
+// memory bound far below what building it would take. (The sanitizers' own
+// memory does not fit such a bound.)
+TEST_F(KxhostFiles, GenerationRefusesAHugeSizeBeforeBuildingIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a memory bound does not hold the address sanitizer's shadow memory";
+#endif
+    const Outcome run =
+        kxhost("generate --videos 100000 --pictures 0 --music-seconds 0 --out '" + path("refused.json") + "'",
+               RunAs{"ulimit -v 300000", "", ""});
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("kxhost: a project of that size would take about "));
+    EXPECT_FALSE(fs::exists(path("refused.json")));
 }
 
 } // namespace

@@ -5,11 +5,10 @@
 #include "effectspecs/xmldocument.h"
 #include "platform/widestring.h"
 #include "tests/host/kxhostrun.h"
+#include "tests/host/summaryjson.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -60,9 +60,10 @@ TEST_F(KxhostMake, MakesTheDemoAndSaysWhatTheProductionHolds)
     EXPECT_THAT(run.out, HasSubstr("Segments:     62: 56 video clips, 6 pictures\n"
                                    "Transitions:  57 (fade 19, black fade 19, white fade 19); hard cuts: 4\n"
                                    "Effects:      7: Grayscale over the whole production; pan & zoom 6 on clips\n"));
-    EXPECT_THAT(run.out, HasSubstr("Music clips:  7\n"));
+    // The music (3:00) plays again after its end, to the production's end.
+    EXPECT_THAT(run.out, HasSubstr("Music clips:  12\n"));
     EXPECT_THAT(run.out, HasSubstr("Make status:  0x14 KX_MAKE_NOT_ALL_HL, KX_MAKE_HAD2REPEATMUSIC\n"
-                                   "Structure:    sound\n"
+                                   "Structure:    passes the structure check\n"
                                    "Timeline:     " +
                                    path("made.xtl") + "\nDrawing:      " + path("made.svg") + "\n"));
     // The progress bar, fed by the style's events; the last says it is done.
@@ -77,12 +78,12 @@ TEST_F(KxhostMake, MakesTheDemoAndSaysWhatTheProductionHolds)
                               "effect 1: Grayscale", "music sections", ">Chorus<", ">5:00<"})
         EXPECT_THAT(svg, HasSubstr(shown));
 
-    const nlohmann::json json = nlohmann::json::parse(slurp(path("made.json")));
-    EXPECT_EQ("ok", json["result"]);
-    EXPECT_TRUE(json["failure"].is_null());
+    const rapidjson::Document json = parsedJson(slurp(path("made.json")));
+    EXPECT_EQ("ok", text(at(json, "result")));
+    EXPECT_TRUE(at(json, "failure").IsNull());
     std::vector<std::string> calls;
-    for (const auto& call : json["calls"])
-        calls.push_back(call["call"].get<std::string>() + " " + call["name"].get<std::string>());
+    for (const Json& call : at(json, "calls").GetArray())
+        calls.push_back(text(at(call, "call")) + " " + text(at(call, "name")));
     EXPECT_THAT(calls, ElementsAreArray({"CoCreateInstance S_OK", "IKXStyle::Initialize S_OK",
                                          "IKXStyle::UpdateStyleData S_OK", "IKXStyle::GetDurations S_OK",
                                          "IKXStyle::Advise S_OK", "IKXStyle::ConstructVelvra S_OK",
@@ -91,20 +92,25 @@ TEST_F(KxhostMake, MakesTheDemoAndSaysWhatTheProductionHolds)
                                          "IKXMakeStat::GetMakeStat(1) E_FAIL", "IKXMakeStat::GetMakeStat(2) E_FAIL",
                                          "IKXStyle::SetTimelineFormat S_OK", "IKXStyle::ProcessVelvraTimeLine S_OK",
                                          "IKXStyle::UnAdvise S_OK"}));
-    EXPECT_EQ("0x80004005", json["calls"][8]["hresult"]);
-    const auto& production = json["production"];
-    EXPECT_EQ(62, production["segments"]);
-    EXPECT_EQ(6, production["pictures"]);
-    EXPECT_EQ(4, production["hardCuts"]);
-    EXPECT_EQ((nlohmann::json{{"black fade", 19}, {"fade", 19}, {"white fade", 19}}), production["transitionKinds"]);
-    EXPECT_EQ(nlohmann::json::array({"Grayscale"}), production["globalEffects"]);
-    EXPECT_EQ(7, production["musicClips"]);
-    EXPECT_EQ(7, json["makeStat"]["effects"]);
-    EXPECT_EQ(61, json["makeStat"]["transitions"]);
-    EXPECT_EQ(0x14, json["makeStatus"]["value"]);
-    EXPECT_EQ("S_OK", json["timeline"]["saved"]["name"]);
-    EXPECT_TRUE(json["accounting"].empty());
-    EXPECT_TRUE(json["structureProblems"].empty());
+    EXPECT_EQ("0x80004005", text(at(at(json, "calls")[8], "hresult")));
+    const Json& production = at(json, "production");
+    EXPECT_EQ(62, number(at(production, "segments")));
+    EXPECT_EQ(6, number(at(production, "pictures")));
+    EXPECT_EQ(4, number(at(production, "hardCuts")));
+    const Json& kinds = at(production, "transitionKinds");
+    EXPECT_EQ(3u, kinds.MemberCount());
+    for (const char* kind : {"black fade", "fade", "white fade"})
+        EXPECT_EQ(19, number(at(kinds, kind))) << kind;
+    const Json& globalEffects = at(production, "globalEffects");
+    ASSERT_EQ(1u, globalEffects.Size());
+    EXPECT_EQ("Grayscale", text(globalEffects[0]));
+    EXPECT_EQ(12, number(at(production, "musicClips")));
+    EXPECT_EQ(7, number(at(at(json, "makeStat"), "effects")));
+    EXPECT_EQ(61, number(at(at(json, "makeStat"), "transitions")));
+    EXPECT_EQ(0x14, number(at(at(json, "makeStatus"), "value")));
+    EXPECT_EQ("S_OK", text(at(at(at(json, "timeline"), "saved"), "name")));
+    EXPECT_TRUE(at(json, "accounting").Empty());
+    EXPECT_TRUE(at(json, "structureProblems").Empty());
 }
 
 TEST_F(KxhostMake, FindsTheStyleByItsClassModuleOrId)
@@ -161,13 +167,41 @@ TEST_F(KxhostMake, AFailingCallIsNamedWithItsHresultAndWhatItMeans)
     EXPECT_FALSE(fs::exists(path("made.xtl")));
     EXPECT_FALSE(fs::exists(path("made.svg")));
 
-    const nlohmann::json json = nlohmann::json::parse(slurp(path("made.json")));
-    EXPECT_EQ("failed", json["result"]);
-    EXPECT_EQ((nlohmann::json{{"call", "IKXStyle::ConstructVelvra"}, {"hresult", "0x8000FFFF"}, {"name", "E_UNEXPECTED"}}),
-              json["failure"]);
-    EXPECT_EQ("IKXStyle::UnAdvise", json["calls"].back()["call"]);
-    EXPECT_TRUE(json["production"].is_null());
-    EXPECT_TRUE(json["accounting"].empty());
+    const rapidjson::Document json = parsedJson(slurp(path("made.json")));
+    EXPECT_EQ("failed", text(at(json, "result")));
+    const Json& failure = at(json, "failure");
+    EXPECT_EQ("IKXStyle::ConstructVelvra", text(at(failure, "call")));
+    EXPECT_EQ("0x8000FFFF", text(at(failure, "hresult")));
+    EXPECT_EQ("E_UNEXPECTED", text(at(failure, "name")));
+    const Json& calls = at(json, "calls");
+    ASSERT_FALSE(calls.Empty());
+    EXPECT_EQ("IKXStyle::UnAdvise", text(at(calls[calls.Size() - 1], "call")));
+    EXPECT_TRUE(at(json, "production").IsNull());
+    EXPECT_TRUE(at(json, "accounting").Empty());
+}
+
+// Outputs are written whole or not at all: under a file-size limit none can
+// be written, the make fails, and the files of the make before stay as they
+// were, with nothing left beside them.
+TEST_F(KxhostMake, AnOutputThatCannotBeWrittenLeavesTheFileBeforeWhole)
+{
+    const std::string outputs = " --svg '" + path("made.svg") + "' --summary-json '" + path("made.json") + "'";
+    ASSERT_EQ(0, make("--style Fennick" + outputs).status);
+    const std::string timeline = slurp(path("made.xtl"));
+    const std::string drawing = slurp(path("made.svg"));
+    const std::string summary = slurp(path("made.json"));
+
+    const Outcome run = kxhost("make" + registry() + " --style Fennick --project '" + kDemo + "' --out '" +
+                                   path("made.xtl") + "'" + outputs,
+                               RunAs{"ulimit -f 2", "", ""});
+    EXPECT_EQ(1, run.status);
+    for (const char* file : {"made.xtl", "made.svg", "made.json"})
+        EXPECT_THAT(run.err, HasSubstr("kxhost: cannot write " + path(file))) << file;
+    EXPECT_EQ(timeline, slurp(path("made.xtl")));
+    EXPECT_EQ(drawing, slurp(path("made.svg")));
+    EXPECT_EQ(summary, slurp(path("made.json")));
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_THAT(entry.path().filename().string(), Not(StartsWith("."))) << "left behind";
 }
 
 TEST_F(KxhostMake, ATimelineThatCannotBeSavedIsAFailure)

@@ -4,11 +4,10 @@
 #include "effectspecs/xmldocument.h"
 #include "platform/widestring.h"
 #include "tests/host/kxhostrun.h"
+#include "tests/host/summaryjson.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <set>
@@ -64,7 +63,7 @@ protected:
         return kxhost("title" + registry() + " --out '" + path("title.xtl") + "' --summary-json '" +
                       path("title.json") + "' " + arguments);
     }
-    nlohmann::json summary() const { return nlohmann::json::parse(slurp(path("title.json"))); }
+    rapidjson::Document summary() const { return parsedJson(slurp(path("title.json"))); }
 
     static fs::path folder_;
 };
@@ -101,22 +100,22 @@ TEST_F(KxhostTitle, EveryStyleRendersTheTitleAndCreditsItsFolderDescribes)
         const std::string name = std::string(c.style) + (c.credits ? " credits" : " title");
         const Outcome run = title(std::string("--style ") + c.style + (c.credits ? " --credits" : ""));
         ASSERT_EQ(0, run.status) << name << "\n" << run.out << run.err;
-        const nlohmann::json json = summary();
-        EXPECT_TRUE(json["structureProblems"].empty()) << name;
-        EXPECT_DOUBLE_EQ(c.length, json["length"].get<double>()) << name;
-        EXPECT_EQ(c.background, json["background"]["kind"]) << name;
-        EXPECT_THAT(json["background"]["source"].get<std::string>(), HasSubstr(c.source)) << name;
+        const rapidjson::Document json = summary();
+        EXPECT_TRUE(at(json, "structureProblems").Empty()) << name;
+        EXPECT_DOUBLE_EQ(c.length, number(at(json, "length"))) << name;
+        EXPECT_EQ(c.background, text(at(at(json, "background"), "kind"))) << name;
+        EXPECT_THAT(text(at(at(json, "background"), "source")), HasSubstr(c.source)) << name;
         std::set<std::string> tables;
-        for (const auto& [table, keys] : json["tables"].items())
-            tables.insert(table);
+        for (const auto& table : at(json, "tables").GetObject())
+            tables.insert(text(table.name));
         EXPECT_EQ(c.tables, tables) << name;
-        EXPECT_EQ(c.foreground, json["foreground"]) << name;
-        EXPECT_EQ(c.effects, json["effects"].get<std::vector<std::string>>()) << name;
+        EXPECT_EQ(c.foreground, text(at(json, "foreground"))) << name;
+        EXPECT_EQ(c.effects, texts(at(json, "effects"))) << name;
         if (*c.audio)
-            EXPECT_EQ(c.audio, fs::path(json["audioClip"]["file"].get<std::string>()).filename()) << name;
+            EXPECT_EQ(c.audio, fs::path(text(at(at(json, "audioClip"), "file"))).filename()) << name;
         else
-            EXPECT_TRUE(json["audioClip"].is_null()) << name;
-        EXPECT_THAT(json["style"]["textObject"].get<std::string>(), HasSubstr("Text")) << name;
+            EXPECT_TRUE(at(json, "audioClip").IsNull()) << name;
+        EXPECT_THAT(text(at(at(json, "style"), "textObject")), HasSubstr("Text")) << name;
     }
 }
 
@@ -130,10 +129,10 @@ TEST_F(KxhostTitle, TheHostsSettingsReplaceTheDescriptionsAndTheDrawingShowsTheT
                                    "Text:         {Summer 2026} in -40,0,0,0,700,0,0,0,0,3,2,1,34,Verdana, "
                                    "colour 0xFF0000\n"));
     EXPECT_THAT(run.out, HasSubstr("Structure:    passes the timeline's structure check\n"));
-    const nlohmann::json json = summary();
+    const rapidjson::Document json = summary();
     std::vector<std::string> calls;
-    for (const auto& call : json["calls"])
-        calls.push_back(call["call"].get<std::string>() + " " + call["hresult"].get<std::string>());
+    for (const Json& call : at(json, "calls").GetArray())
+        calls.push_back(text(at(call, "call")) + " " + text(at(call, "hresult")));
     EXPECT_EQ((std::vector<std::string>{"CoCreateInstance 0x00000000", "IKXText::GetInfo 0x00000000",
                                         "IKXText2::SetLocale 0x00000000", "IKXText::SetParamType 0x00000000",
                                         "IKXText::SetString 0x00000000", "IKXText::SetFont 0x00000000",

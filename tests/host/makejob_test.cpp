@@ -3,6 +3,7 @@
 // with everything handed back to the host.
 #include "host/makejob.h"
 #include "host/makemonitor.h"
+#include "host/makereport.h"
 #include "host/pluginlibrary.h"
 #include "host/projectreader.h"
 #include "host/stylecatalog.h"
@@ -11,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sstream>
@@ -82,6 +84,52 @@ TEST_F(MakeJobTest, CtrlCDuringTheConstructionCancelsItThroughTheMonitor)
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(SIG_DFL, now.sa_handler);
+}
+
+// A Ctrl-C that comes as the job ends, too late to stop anything, is not lost:
+// the monitor looks at it a last time as it stops.
+TEST_F(MakeJobTest, ACtrlCAsTheJobEndsIsNotLost)
+{
+    MakeJob job(demo(), style_, false);
+    std::ostringstream shown;
+    MakeMonitor monitor(job, shown, false);
+    const MadeProduction made = job.run(noteTimeline_);
+    EXPECT_FALSE(made.cancelRequested);
+    std::raise(SIGINT);
+    monitor.stop();
+    EXPECT_TRUE(monitor.interrupted());
+    EXPECT_TRUE(job.cancelRequested());
+    EXPECT_THAT(shown.str(), HasSubstr("kxhost: cancelling (Ctrl-C again stops at once)\n"));
+}
+
+// The demo's music (3:00) is shorter than its production: the host repeats
+// it, so that the music clips reach the production's end.
+TEST_F(MakeJobTest, TheMusicPlaysToTheProductionsEnd)
+{
+    MakeJob job(demo(), style_, false);
+    ProductionOutline outline;
+    const MadeProduction made =
+        job.run([&](IAMTimeline* timeline) { EXPECT_EQ(S_OK, outlineProduction(timeline, outline)); });
+    ASSERT_TRUE(made.succeeded());
+    EXPECT_GT(outline.length, 240.0);
+    double musicEnd = 0;
+    for (const OutlineClip& clip : outline.clipsOf(ClipKind::Music))
+        musicEnd = std::max(musicEnd, clip.stop);
+    EXPECT_NEAR(outline.length, musicEnd, 0.01);
+}
+
+// A frame rate of 0 gives a timeline with nothing in it; the report must not
+// take it for a sound production. (The project reader refuses such a rate,
+// so the project is made in code.)
+TEST_F(MakeJobTest, ATimelineWithoutGroupsIsAStructureProblem)
+{
+    Project project = demo();
+    project.video.frameRate = 0;
+    MakeJob job(std::move(project), style_, false);
+    MakeReport report;
+    ProductionOutline outline;
+    job.run([&](IAMTimeline* timeline) { inspectProduction(timeline, report, outline); });
+    EXPECT_THAT(report.structureProblems, ElementsAre("the timeline has no groups"));
 }
 
 TEST_F(MakeJobTest, AConstructionThatFailsEndsTheJobWithItsResult)

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -223,10 +225,51 @@ TEST(ProjectReader, BrokenFilesGiveAClearError)
     }
 }
 
+// What a parser or a style would take wrongly: bytes hidden behind a NUL, a
+// field given twice (which value counts?), a frame rate that gives an empty
+// timeline, music sections that overlap or come out of order on the
+// production's time line. Each names the place.
+TEST(ProjectReader, AmbiguousOrUnusableValuesNameThePlace)
+{
+    const std::string sectionA = R"({"name": "A", "times": [0, 0, 0, 28, 30, 30]})";
+    const Broken cases[] = {
+        {std::string(R"({"media": []})") + '\0' + R"({"media": [7]})",
+         "not valid JSON: a NUL byte at line 1, column 14"},
+        {std::string("{\"media\": [],\n") + '\0' + "}", "not valid JSON: a NUL byte at line 2, column 1"},
+        {R"({"media": [], "media": []})", "broken.json: media: is given more than once"},
+        {project(video(R"(, "duration": 12)")), "media[0].duration: is given more than once"},
+        {project("", R"(, "preferences": {"seed": 1, "seed": 2})"), "preferences.seed: is given more than once"},
+        {project("", R"(, "output": {"video": {"frameRate": 0}})"), "output.video.frameRate: must be above 0"},
+        {project("", R"(, "output": {"video": {"frameRate": 1e-50}})"), "output.video.frameRate: must be above 0"},
+        {music(R"(, "sections": [)" + sectionA + R"(, {"name": "B", "times": [20, 20, 22, 50, 55, 55]}])"),
+         "music.sections[1]: starts at 20 on the production's time line, before the section before it ends at 30"},
+        {music(R"(, "sections": [)" + sectionA +
+               R"(, {"name": "B", "times": [[40, 0], [40, 0], [41, 1], [43, 3], [44, 4], [45, 5]]}])"),
+         "music.sections[1]: starts at 0 on the production's time line, before the section before it ends at 30"},
+    };
+    for (const Broken& c : cases)
+        EXPECT_THAT(errorOf(c.text), HasSubstr(c.message)) << c.text;
+    const std::string touching = R"({"name": "B", "times": [30, 30, 32, 58, 60, 60]})";
+    EXPECT_EQ(
+        2u,
+        parseProject(music(R"(, "sections": [)" + sectionA + ", " + touching + "]"), "/p.json").music.sections.size());
+}
+
+// A file over the limit is refused by its size, before it is read; the file
+// is sparse, so the test builds no such document.
 TEST(ProjectReader, OversizedDocumentsAreRefusedUnread)
 {
-    std::string huge = project("") + std::string(kMaxProjectBytes, ' ');
-    EXPECT_THAT(errorOf(huge), HasSubstr("larger than 4194304 bytes"));
+    const fs::path huge = fs::temp_directory_path() / ("kxhost-huge-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(huge) << project("");
+    fs::resize_file(huge, kMaxProjectBytes + 1);
+    std::string error = "no error";
+    try {
+        loadProject(huge.string());
+    } catch (const ProjectError& refused) {
+        error = refused.what();
+    }
+    fs::remove(huge);
+    EXPECT_EQ(huge.string() + ": larger than 67108864 bytes", error);
     std::string many = "[0, 1]";
     for (size_t i = 0; i < kMaxListEntries; ++i)
         many += ", [0, 1]";

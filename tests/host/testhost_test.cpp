@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -57,7 +59,7 @@ protected:
         }
     }
 
-    TestHost host{kExample};
+    TestHost host{kExample, CallLog::Kept};
     bool tornDown = false;
 };
 
@@ -129,6 +131,29 @@ TEST_F(Host, ApplicationObjectServesTheProject)
     EXPECT_EQ(0.5, shuffle);
     // The same object answers every interface.
     EXPECT_EQ(static_cast<IUnknown*>(host.appInfo()), static_cast<IUnknown*>(query<IKXAppInfo>(prefs).p));
+}
+
+// A make takes about a hundred thousand calls, so only a test that reads the
+// log has the host keep it; the fault plan counts calls either way.
+TEST(HostCallLog, IsKeptOnlyWhenAskedFor)
+{
+    TestHost quiet{kExample};
+    quiet.failCall("IKXAppInfo::GetRefMusicDuration", E_ACCESSDENIED, 2);
+    float length = 0;
+    EXPECT_EQ(S_OK, quiet.appInfo()->GetRefMusicDuration(&length));
+    EXPECT_EQ(E_ACCESSDENIED, quiet.appInfo()->GetRefMusicDuration(&length));
+    EXPECT_THROW(quiet.calls(), std::logic_error);
+    EXPECT_THROW(quiet.callCount("IKXAppInfo::GetRefMusicDuration"), std::logic_error);
+    EXPECT_THAT(quiet.teardown(), IsEmpty());
+
+    TestHost logged{kExample, CallLog::Kept};
+    LONG count = 0;
+    query<ISourceList>(logged.appInfo())->getSourceCount(3, &count);
+    const std::vector<CallRecord> calls = logged.calls();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ("ISourceList::getSourceCount", calls[1].call);
+    EXPECT_EQ("(3)", calls[1].arguments);
+    EXPECT_THAT(logged.teardown(), IsEmpty());
 }
 
 TEST(HostPreferences, AShuffleLevelNotGivenIsNotWritten)
@@ -205,6 +230,44 @@ TEST_F(Host, SeriesAreLinearBetweenSamples)
     EXPECT_EQ(0.0f, none->valueAt(3));
     for (HostObject* object : std::initializer_list<HostObject*>{whole, part, none, music})
         object->release();
+}
+
+std::pair<float, float> firstPair(IMusicData& music, int section)
+{
+    music.selectSection(section);
+    IAudioInfo* info = nullptr;
+    music.sectionAudioInfo(&info);
+    std::pair<float, float> pair{-1, -1};
+    if (info) {
+        info->timePair1(&pair.first, &pair.second);
+        info->release();
+    }
+    return pair;
+}
+
+// A production longer than the music has the music again after its end: the
+// sections come again, each pass 90 s (the music's length) later on the
+// production's time line, with the same music times, names and levels.
+TEST_F(Host, MusicRepeatsItsSectionsToTheProductionsEnd)
+{
+    IMusicData* music = hostObject<IMusicData>(host.mediaDataHandle(&IKXMediaData::GetMusicDPHandle));
+    ASSERT_EQ(3, music->sectionCount());
+    music->setDuration(200);
+    EXPECT_EQ(9, music->sectionCount());
+    EXPECT_EQ(std::make_pair(30.0f, 30.0f), firstPair(*music, 1));
+    EXPECT_EQ(std::make_pair(30.0f, 120.0f), firstPair(*music, 4));
+    EXPECT_EQ(std::make_pair(60.0f, 240.0f), firstPair(*music, 8));
+    EXPECT_EQ(-1, music->selectSection(9));
+    std::string name(static_cast<size_t>(music->sectionNameLength(7)) + 1, '\0');
+    music->getSectionName(7, name.data());
+    EXPECT_STREQ("Theme", name.c_str());
+    int16_t low = 0, high = 0;
+    music->sectionLevels(7, &low, &high);
+    EXPECT_EQ(-31000, low);
+    EXPECT_EQ(30500, high);
+    music->setDuration(90);
+    EXPECT_EQ(3, music->sectionCount());
+    music->release();
 }
 
 TEST_F(Host, FactoryMakesQuerySlicesAndEmptySeries)
@@ -416,6 +479,22 @@ TEST_F(Host, CountsCanBeReplaced)
     EXPECT_EQ(-3, count);
     EXPECT_EQ(S_OK, query<IPictureMotion>(source(host, 3, 2))->getKeyRectCount(&count, 3));
     EXPECT_EQ(9, count);
+}
+
+// Fire comes from inside the plug-in, on its timer thread: what fails in it
+// (here the test's own reaction) becomes its result, never an exception.
+TEST_F(Host, TheSinkNeverThrows)
+{
+    host.onFire([](LONG, LONG progress) {
+        if (progress == 1)
+            throw std::bad_alloc();
+        throw std::runtime_error("the reaction failed");
+    });
+    HRESULT result = S_OK;
+    EXPECT_NO_THROW(result = host.eventSink()->Fire(0, 1));
+    EXPECT_EQ(E_OUTOFMEMORY, result);
+    EXPECT_NO_THROW(result = host.eventSink()->Fire(0, 2));
+    EXPECT_EQ(E_FAIL, result);
 }
 
 TEST_F(Host, TheSinkRecordsFiresWithTheirThreadAndReacts)

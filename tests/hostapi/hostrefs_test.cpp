@@ -94,7 +94,7 @@ protected:
         EXPECT_THAT(host.teardown(), IsEmpty());
     }
 
-    TestHost host{smallProject()};
+    TestHost host{smallProject(), CallLog::Kept};
 };
 
 TEST_F(HostRefs, CopiesShareOneObjectThatGoesBackWhenTheLastCopyGoes)

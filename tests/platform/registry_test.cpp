@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -264,6 +265,33 @@ TEST(RegistryStoreFolder, DefaultsToTheUsersDataFolder)
     }
     ScopedVariable data("XDG_DATA_HOME", nullptr);
     EXPECT_EQ("/home/someone/.local/share/velvra-registry", registryFolder());
+}
+
+// The process keeps a hive's image between calls; a file another process has
+// replaced since (as every writer does: a new file renamed over the hive) is
+// read again.
+TEST_F(RegistryTest, AHiveAnotherProcessReplacedIsReadAgain)
+{
+    HKEY key = create(HKEY_LOCAL_MACHINE, "Software\\Shared");
+    ASSERT_EQ(ERROR_SUCCESS, setDword(key, "Count", 1));
+    auto count = [&] {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        EXPECT_EQ(ERROR_SUCCESS,
+                  RegQueryValueExA(key, "Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size));
+        return value;
+    };
+    EXPECT_EQ(1u, count());
+    EXPECT_EQ(1u, count());
+
+    RegistryKeyNode root;
+    ASSERT_EQ(ERROR_SUCCESS, loadHive(Hive::LocalMachine, root));
+    root.subkeys["Software"].subkeys["Shared"].values["Count"].data = {2, 0, 0, 0};
+    const std::string path = folder_.path() + "/HKEY_LOCAL_MACHINE.hive";
+    writeFile(path + ".other", serializeHive(root));
+    ASSERT_EQ(0, std::rename((path + ".other").c_str(), path.c_str()));
+    EXPECT_EQ(2u, count());
+    RegCloseKey(key);
 }
 
 class DamagedHiveTest : public RegistryTest {

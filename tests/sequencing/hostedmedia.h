@@ -51,7 +51,7 @@ inline Project projectOfMedia(std::vector<Medium> media)
 
 class HostedMedia {
 public:
-    explicit HostedMedia(Project project) : host(std::move(project))
+    explicit HostedMedia(Project project) : host(std::move(project), CallLog::Kept)
     {
         video.reset(hostObject<IVideoData>(host.mediaDataHandle(&IKXMediaData::GetVideoDPHandle)));
         music.reset(hostObject<IMusicData>(host.mediaDataHandle(&IKXMediaData::GetMusicDPHandle)));

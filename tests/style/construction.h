@@ -82,7 +82,7 @@ inline std::string pictureEffectLines(bool inside, const std::string& xml)
 
 class Construction {
 public:
-    explicit Construction(Project project) : host(std::move(project))
+    explicit Construction(Project project) : host(std::move(project), CallLog::Kept)
     {
         resetProgressRecord();
         style.style->Initialize();

@@ -21,7 +21,7 @@ constexpr HRESULT kHostFailure = E_ACCESSDENIED;
 // sequence stage does nothing, so the host sees the preparation alone.
 class Session {
 public:
-    explicit Session(Project project) : host(std::move(project))
+    explicit Session(Project project) : host(std::move(project), CallLog::Kept)
     {
         resetProgressRecord();
         style.style->Initialize();

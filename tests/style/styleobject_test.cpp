@@ -99,7 +99,7 @@ protected:
 
     bool holdsDescription() { return s()->SetTimelineFormat(host.project().video, host.project().audio) == S_OK; }
 
-    TestHost host{smallTestProject()};
+    TestHost host{smallTestProject(), CallLog::Kept};
     StyleUnderTest style;
 };
 

@@ -207,6 +207,21 @@ TEST_P(StyleLook, LaysItsEffectsOverTheWholeProductionInListOrder)
     EXPECT_EQ((NameCounts{{"pan & zoom", 6}}), production.summary.clipEffects);
 }
 
+// The demo's music (3:00) is shorter than most of the productions: the host
+// repeats it, as the host application does, so that music plays to the end,
+// or to less than the 2 s before it that the music sections leave without a
+// section of their own.
+TEST_P(StyleLook, HasMusicToItsEnd)
+{
+    const Production& production = productionOf(GetParam());
+    double musicEnd = 0;
+    for (const OutlineClip& clip : production.outline.clipsOf(ClipKind::Music))
+        musicEnd = std::max(musicEnd, clip.stop);
+    EXPECT_GT(production.outline.length, 180.0);
+    EXPECT_LE(musicEnd, production.outline.length + 0.01);
+    EXPECT_LT(production.outline.length - musicEnd, 2.0);
+}
+
 TEST(SpeedRamp, PlaysTheFootageAtVaryingRatesThatTakeItsTimeScaleTogether)
 {
     for (const char* style : {"Tamblin", "Quenby", "Wendlow"}) {

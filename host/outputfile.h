@@ -1,0 +1,45 @@
+// A file the test host writes (a timeline, a drawing, a summary, a generated
+// project), written whole or not at all: the bytes go to a new temporary file
+// in the target's folder, which is flushed to the disk and renamed over the
+// target. Until then the target stays as it was, and whatever fails, the
+// temporary file is removed. Only a regular file may stand at the target: a
+// FIFO, a device or a folder there is refused before anything is opened.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path);
+    // Removes the temporary file unless it was committed.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Appends; false once anything has failed.
+    bool write(std::string_view bytes);
+    // Flushes the bytes to the disk and puts them in place of the target.
+    bool commit();
+
+    bool failed() const { return error_ != 0; }
+    // errno of the first failure.
+    int error() const { return error_; }
+    // "PATH: reason" of the first failure.
+    std::string problem() const;
+
+private:
+    bool fail(int error);
+    void removeTemporary();
+
+    std::string path_;
+    // The file that is replaced: the path, or the file a link there names.
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool notRegular_ = false;
+};
+
+// Writes the whole text; on failure `problem` says why ("PATH: reason").
+bool writeWholeFile(const std::string& path, std::string_view text, std::string& problem);
