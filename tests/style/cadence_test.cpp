@@ -40,6 +40,9 @@ public:
     // stage finished them.
     WorkLists selected;
     WorkLists built;
+    // The progress record as each stage began: selecting cut points, media
+    // and transitions, and building the timeline.
+    std::vector<int> progressAtStages;
 
     using GenericStyle::mediaSelector;
     using GenericStyle::musicLength;
@@ -50,19 +53,35 @@ public:
 protected:
     void selectCutPoints(const style::ConstructionContext& context, WorkLists& lists) override
     {
+        recordProgress();
         Cadence::selectCutPoints(context, lists);
         musicCuts = lists.cutSegments;
     }
     void selectMedia(const style::ConstructionContext& context, WorkLists& lists, double timeScale) override
     {
+        recordProgress();
         Cadence::selectMedia(context, lists, timeScale);
         selected = lists;
+    }
+    void selectTransitions(const style::ConstructionContext& context, WorkLists& lists) override
+    {
+        recordProgress();
+        Cadence::selectTransitions(context, lists);
     }
     void buildSequence(const style::ConstructionContext& context, WorkLists& lists, uint32_t* status) override
     {
         Cadence::buildSequence(context, lists, status);
         built = lists;
     }
+    void buildTimeline(const style::ConstructionContext& context, const WorkLists& lists,
+                       const std::vector<MusicSectionRecord>& musicSections, destl::TimeLine* description) override
+    {
+        recordProgress();
+        Cadence::buildTimeline(context, lists, musicSections, description);
+    }
+
+private:
+    void recordProgress() { progressAtStages.push_back(ProgressLock().state().progress); }
 };
 
 // One construction of a project with Cadence against the test host; at the
@@ -86,11 +105,58 @@ public:
     CadenceConstruction& operator=(const CadenceConstruction&) = delete;
 
     HRESULT construct() { return style->ConstructVelvra(host.appInfo(), nullptr); }
+    uint32_t makeStatus() const
+    {
+        _KX_VELVRA_MAKE_STATUS status{};
+        style->GetPostMakeStatus(&status);
+        return static_cast<uint32_t>(status);
+    }
 
     TestHost host;
     CComPtr<IKXStyle> style;
     RecordedCadence* object = nullptr;
 };
+
+// The progress record stores one more than a report above it; the programme
+// stores 11 to 70 on its rows in between.
+TEST(CadenceRoad, ReportsProgress5And10And70ThenTheDriver75And80)
+{
+    CadenceConstruction construction(loadProject(kDemo));
+    ASSERT_EQ(S_OK, construction.construct());
+    const std::vector<int>& stages = construction.object->progressAtStages;
+    ASSERT_EQ(4u, stages.size());
+    EXPECT_EQ(6, stages[0]);
+    EXPECT_EQ(11, stages[1]);
+    EXPECT_THAT(stages[2], ::testing::AnyOf(70, 71));
+    EXPECT_EQ(76, stages[3]);
+    EXPECT_EQ(81, ProgressLock().state().progress);
+}
+
+// 100 s of music over a natural length of 40 s (80 s of video at the generic
+// time scale 0.5): three passes of the footage.
+TEST(CadenceRoad, MusicNeedingMoreThanOnePassOfTheFootageSaysItHadToRepeat)
+{
+    Project project = loadProject(kDemo);
+    std::vector<Medium> videos;
+    for (const Medium& medium : project.media)
+        if (medium.isVideo() && videos.size() < 2) {
+            videos.push_back(medium);
+            videos.back().id = static_cast<LONG>(videos.size());
+            videos.back().start = 0;
+            videos.back().end = videos.back().duration = 40;
+            videos.back().usable = {{0, 40}};
+            videos.back().exclusions.clear();
+        }
+    project.media = videos;
+    project.preferences.userLength = 100;
+    project.preferences.flags |= kPrefUserLength | kPrefNoNaturalCap;
+    CadenceConstruction construction(project);
+    ASSERT_EQ(S_OK, construction.construct());
+    EXPECT_FLOAT_EQ(40.0f, construction.object->naturalLength);
+    EXPECT_FLOAT_EQ(100.0f, construction.object->musicLength);
+    EXPECT_EQ(3, constr::MediaSelector::passCount(100, 40, 2));
+    EXPECT_TRUE(construction.makeStatus() & KX_MAKE_HAD2REPEATMUSIC);
+}
 
 // The demo with every fifth of its cut candidates kept, at uneven distances,
 // so that a cut lands on one only when it was chosen there.
