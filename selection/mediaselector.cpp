@@ -236,16 +236,18 @@ void MediaSelector::distributeMusicSegments(std::vector<TimeSlot>& segments, std
         double total = 0.0;
         for (const TimeSlot& piece : own)
             total += piece.duration();
+        // Each piece ends where the next begins, both rounded from one sum,
+        // and the last where the segment does: no overlap, no gap.
         double given = 0.0;
-        for (const TimeSlot& piece : own) {
-            const double share = total > 0.0 ? piece.duration() / total : 1.0 / static_cast<double>(own.size());
-            const double length = segments[i].duration() * share;
+        for (size_t j = 0; j < own.size(); ++j) {
+            const double share = total > 0.0 ? own[j].duration() / total : 1.0 / static_cast<double>(own.size());
             TimeSlot segment = segments[i];
             segment.start = static_cast<float>(segments[i].start + given);
-            segment.end = segment.start + static_cast<float>(length);
-            given += length;
+            given += segments[i].duration() * share;
+            if (j + 1 < own.size())
+                segment.end = static_cast<float>(segments[i].start + given);
             shared.push_back(segment);
-            pieces.push_back(piece);
+            pieces.push_back(own[j]);
         }
     }
     renumber(shared);

@@ -256,6 +256,22 @@ TEST(MediaSelectorShare, GivesEachPieceItsShareOfTheSegment)
     }
 }
 
+// Shares computed one by one would round apart: the pieces meet exactly and
+// the last ends where the segment does, or the timeline's clips overlap.
+TEST(MediaSelectorShare, PiecesMeetExactlyAndEndWithTheirSegment)
+{
+    std::vector<TimeSlot> segments = slots({{9.23385906f, 11.2771044f}, {11.2771044f, 13.5f}});
+    std::vector<TimeSlot> pieces = slots({{0, 1.01267505f}, {0, 2.0007627f}, {0, 1.79324758f}, {0, 1}});
+    for (size_t i = 0; i < pieces.size(); ++i)
+        pieces[i].position = i < 3 ? 0 : 1;
+    MediaSelector::distributeMusicSegments(segments, pieces);
+    ASSERT_EQ(4u, segments.size());
+    for (size_t i = 0; i + 1 < segments.size(); ++i)
+        EXPECT_EQ(segments[i].end, segments[i + 1].start) << i;
+    EXPECT_EQ(11.2771044f, segments[2].end);
+    EXPECT_EQ(13.5f, segments[3].end);
+}
+
 struct MergeCase {
     const char* name;
     std::vector<bool> flags;
