@@ -1,7 +1,6 @@
 #include "selection/predecessorsearch.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace constr {
@@ -54,48 +53,9 @@ void PredecessorSearch::prepare(const std::vector<float>& previous)
     }
 }
 
-std::pair<int64_t, float> PredecessorSearch::best(int64_t from, int64_t k)
-{
-    float best = previous_[from] + prior(k - from);
-    int64_t bestJ = from;
-    // Nothing is strictly greater than a best that is not a number.
-    if (std::isnan(best))
-        return {bestJ, best};
-    if (watched_ == from && decidedByWatch(k, best, bestJ)) {
-        if (bestJ != from)
-            watchPeakAsBest();
-        return {bestJ, best};
-    }
-    scan(from + 1, k, k, best, bestJ);
-    watch(bestJ);
-    return {bestJ, best};
-}
 
 // The best of k is the watched `from` itself or the peak, unless a threat's
 // bound beats `from` (false).
-bool PredecessorSearch::decidedByWatch(int64_t k, float& best, int64_t& bestJ)
-{
-    const float newcomer = previous_[k];
-    if (newcomer > peakValue_) {
-        if (peak_ >= 0 && !addThreat({peak_, 0, peakValue_})) {
-            watched_ = -1;
-            return false;
-        }
-        peak_ = k;
-        peakValue_ = newcomer;
-    }
-    for (const Node& threat : threats_)
-        if (threat.value + prior(k - threat.start) > best)
-            return false;
-    if (peak_ >= 0) {
-        const float peak = previous_[peak_] + prior(k - peak_);
-        if (peak > best) {
-            best = peak;
-            bestJ = peak_;
-        }
-    }
-    return true;
-}
 
 bool PredecessorSearch::addThreat(const Node& node)
 {

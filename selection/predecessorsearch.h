@@ -20,6 +20,7 @@
 // candidates, so a row of a long window costs little more than its length.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -75,5 +76,49 @@ private:
     std::vector<Node> seen_;
     bool seenTooMany_ = false;
 };
+
+// The search runs once per start of every row: inlined into the programme.
+inline std::pair<int64_t, float> PredecessorSearch::best(int64_t from, int64_t k)
+{
+    float best = previous_[from] + prior(k - from);
+    int64_t bestJ = from;
+    // Nothing is strictly greater than a best that is not a number.
+    if (std::isnan(best))
+        return {bestJ, best};
+    if (watched_ == from && decidedByWatch(k, best, bestJ)) {
+        if (bestJ != from)
+            watchPeakAsBest();
+        return {bestJ, best};
+    }
+    scan(from + 1, k, k, best, bestJ);
+    watch(bestJ);
+    return {bestJ, best};
+}
+
+// The best of k is the watched `from` itself or the peak, unless a threat's
+// bound beats `from` (false).
+inline bool PredecessorSearch::decidedByWatch(int64_t k, float& best, int64_t& bestJ)
+{
+    const float newcomer = previous_[k];
+    if (newcomer > peakValue_) {
+        if (peak_ >= 0 && !addThreat({peak_, 0, peakValue_})) {
+            watched_ = -1;
+            return false;
+        }
+        peak_ = k;
+        peakValue_ = newcomer;
+    }
+    for (const Node& threat : threats_)
+        if (threat.value + prior(k - threat.start) > best)
+            return false;
+    if (peak_ >= 0) {
+        const float peak = previous_[peak_] + prior(k - peak_);
+        if (peak > best) {
+            best = peak;
+            bestJ = peak_;
+        }
+    }
+    return true;
+}
 
 } // namespace constr
