@@ -265,12 +265,14 @@ int VideoDataRef::selectSource(int index)
 
 int VideoDataRef::sourceCount()
 {
-    return require("VideoDataRef::sourceCount").sourceCount();
+    const int count = require("VideoDataRef::sourceCount").sourceCount();
+    return isSaneCount(count) ? count : 0;
 }
 
 int VideoDataRef::imageCount()
 {
-    return require("VideoDataRef::imageCount").imageCount();
+    const int count = require("VideoDataRef::imageCount").imageCount();
+    return isSaneCount(count) ? count : 0;
 }
 
 std::string VideoDataRef::sourceName() const

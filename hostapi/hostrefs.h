@@ -7,7 +7,8 @@
 // construction. "Raw" operations never fetch and give their empty result.
 //
 // Counts from the host are trusted only between 0 and kMaxHostListLength: a
-// negative or larger count gives an empty list or name. Names are always
+// negative or larger count gives an empty list or name, and a count of media
+// or pictures 0. Names are always
 // terminated within the length the host announced.
 #pragma once
 

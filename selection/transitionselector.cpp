@@ -29,7 +29,8 @@ constexpr float kOverlapShare = 0.8f;
 constexpr float kShortestTransition = 0.05f;
 // A selection stays this far inside its section's bounds.
 constexpr float kSectionMargin = 0.1f;
-// A selection's end counts as reaching a section point this close after it.
+// A selection's end counts as reaching a section point this close after it,
+// its start this close before one.
 constexpr float kBoundTolerance = 0.001f;
 
 boost::shared_ptr<destl::EffectParam> defaultFade()
@@ -152,12 +153,14 @@ std::optional<float> TransitionSelector::boundAfter(float t, int medium) const
     return std::nullopt;
 }
 
+// A start a rounding error before a section point is at that point, as an end
+// just past one is: the point before it may end another usable range.
 std::optional<float> TransitionSelector::boundAtOrBefore(float t, int medium) const
 {
     std::optional<float> bound;
     if (const MediumData* data = mediumAt(medium))
         for (float point : data->sectionPoints)
-            if (point <= t)
+            if (point <= t + kBoundTolerance)
                 bound = point;
     return bound;
 }

@@ -32,51 +32,5 @@ void FullreelStylesBase::computeDurationRange(IKXAppInfo* info, float* min, floa
     const float natural = static_cast<float>(static_cast<double>(pictureCount) * pictureDuration +
                                              static_cast<double>(video) * workingTimeScale);
     naturalLength = natural;
-    targetLength = natural;
-
-    if (!(flags & kPrefNoNaturalCap) && natural < *max)
-        *max = natural;
-    if (music > 0.0f && !(flags & kPrefMusicOption100) && music < *max)
-        *max = music;
-    if (*max < *min)
-        *max = *min;
-
-    const bool followMusic = music > 0.0f && (flags & (kPrefUserLength | kPrefNoNaturalCap));
-    *defaultLength = followMusic ? music : natural;
-    targetLength = *defaultLength;
-    if (*defaultLength < *min)
-        *defaultLength = *min;
-    if (*defaultLength > *max)
-        *defaultLength = *max;
-}
-
-UserPrefFlags FullreelStylesBase::preferenceFlags(IKXAppInfo* info)
-{
-    UserPrefFlags flags = 0;
-    CComPtr<IUserPrefs> prefs;
-    if (SUCCEEDED(queryHost(info, prefs)))
-        prefs->getPreferenceFlags(&flags);
-    return flags;
-}
-
-// A picture the user excluded (one exclusion or more) is not shown.
-int FullreelStylesBase::picturesWithoutExclusions(IKXAppInfo* info)
-{
-    CComPtr<ISourceList> sources;
-    if (FAILED(queryHost(info, sources)))
-        return 0;
-    LONG count = 0;
-    sources->getSourceCount(KX_SOURCE_TYPE_IMAGE, &count);
-    if (count < 0 || count > kMaxHostListLength)
-        return 0;
-    LONG excluded = 0;
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IKXMediaSource> picture;
-        LONG exclusions = 0;
-        if (SUCCEEDED(sources->getSource(KX_SOURCE_TYPE_IMAGE, i, &picture)) && picture)
-            picture->GetCountExclusions(&exclusions);
-        if (exclusions >= 1)
-            ++excluded;
-    }
-    return count - excluded;
+    targetLength = limitDurations(natural, music, flags, min, max, defaultLength);
 }

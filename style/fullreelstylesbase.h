@@ -86,9 +86,6 @@ protected:
     float targetLength = 0.0f;
 
 private:
-    static UserPrefFlags preferenceFlags(IKXAppInfo* appInfo);
-    static int picturesWithoutExclusions(IKXAppInfo* appInfo);
-
     // The stages of buildSequence, in the order they run.
     void readTargetFromMusic(IKXAppInfo* appInfo, MusicDataRef* music, UserPrefFlags flags);
     static std::vector<int> pictureList(VideoDataRef& video, int mediaCount, int passes);

@@ -1,6 +1,7 @@
 #include "style/genericstyle.h"
 
 #include "platform/comboundary.h"
+#include "platform/comptr.h"
 #include "utils/progress.h"
 
 #include <cmath>
@@ -112,16 +113,54 @@ int GenericStyle::passCount(float length, int mediaCount) const
     return passes < 1.0 ? 1 : static_cast<int>(passes);
 }
 
-// The cut-based stages below place nothing yet.
+float GenericStyle::limitDurations(float natural, float music, UserPrefFlags flags, float* min, float* max,
+                                   float* defaultLength)
+{
+    if (!(flags & kPrefNoNaturalCap) && natural < *max)
+        *max = natural;
+    if (music > 0.0f && !(flags & kPrefMusicOption100) && music < *max)
+        *max = music;
+    if (*max < *min)
+        *max = *min;
 
-void GenericStyle::buildSequence(const ConstructionContext&, WorkLists&, uint32_t*) {}
+    const bool followMusic = music > 0.0f && (flags & (kPrefUserLength | kPrefNoNaturalCap));
+    *defaultLength = followMusic ? music : natural;
+    const float unclamped = *defaultLength;
+    if (*defaultLength < *min)
+        *defaultLength = *min;
+    if (*defaultLength > *max)
+        *defaultLength = *max;
+    return unclamped;
+}
 
-void GenericStyle::selectCutPoints(const ConstructionContext&, WorkLists&) {}
+UserPrefFlags GenericStyle::preferenceFlags(IKXAppInfo* info)
+{
+    UserPrefFlags flags = 0;
+    CComPtr<IUserPrefs> prefs;
+    if (SUCCEEDED(queryHost(info, prefs)))
+        prefs->getPreferenceFlags(&flags);
+    return flags;
+}
 
-void GenericStyle::selectMedia(const ConstructionContext&, WorkLists&, double) {}
-
-void GenericStyle::selectTransitions(const ConstructionContext&, WorkLists&) {}
-
-void GenericStyle::applyCompositors(const ConstructionContext&, WorkLists&) {}
+int GenericStyle::picturesWithoutExclusions(IKXAppInfo* info)
+{
+    CComPtr<ISourceList> sources;
+    if (FAILED(queryHost(info, sources)))
+        return 0;
+    LONG count = 0;
+    sources->getSourceCount(KX_SOURCE_TYPE_IMAGE, &count);
+    if (count < 0 || count > kMaxHostListLength)
+        return 0;
+    LONG excluded = 0;
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IKXMediaSource> picture;
+        LONG exclusions = 0;
+        if (SUCCEEDED(sources->getSource(KX_SOURCE_TYPE_IMAGE, i, &picture)) && picture)
+            picture->GetCountExclusions(&exclusions);
+        if (exclusions >= 1)
+            ++excluded;
+    }
+    return count - excluded;
+}
 
 } // namespace style

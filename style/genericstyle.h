@@ -37,11 +37,19 @@ protected:
 
     // Clamps to [0, 1] and hands the level to the media selector.
     void applyShuffle(float level) override;
+    // The range of a production cut to the music: the natural length is the
+    // pictures at the cut point selector's average shot length and the video
+    // at the working time scale; the working values stay as they are.
+    void computeDurationRange(IKXAppInfo* appInfo, float* min, float* max, float* defaultLength) override;
     void constructProduction(const ConstructionContext& context, uint32_t* status,
                              destl::TimeLine* description) override;
     virtual void onInitialize() = 0;
 
-    // The stages of a construction. The lists come in empty.
+    // The stages of a construction. The lists come in empty. The generic
+    // sequence stage cuts the music at its cut candidates (progress 5), fills
+    // the segments with footage and pictures (10), chooses the transitions
+    // (70), lets all five compositors place their effects and computes the
+    // make status.
     virtual void buildSequence(const ConstructionContext& context, WorkLists& lists, uint32_t* status);
     virtual void selectCutPoints(const ConstructionContext& context, WorkLists& lists);
     virtual void selectMedia(const ConstructionContext& context, WorkLists& lists, double timeScale);
@@ -65,6 +73,18 @@ protected:
     // passes than make kMaxShowings visits of the media.
     int passCount(float length, int mediaCount) const;
     static int musicSourceCount(IKXAppInfo* appInfo);
+    // The host's preference flags now; 0 when it gives none.
+    static UserPrefFlags preferenceFlags(IKXAppInfo* appInfo);
+    // Pictures the user did not exclude (a picture with an exclusion is not
+    // shown).
+    static int picturesWithoutExclusions(IKXAppInfo* appInfo);
+    // The steps every duration range ends with: the natural length caps the
+    // maximum unless the flags say otherwise, music does too, the maximum is at
+    // least the minimum; the default follows the music when the user chose the
+    // length or the natural length does not cap, else the natural length.
+    // Gives the default before it is clamped into the range.
+    static float limitDurations(float natural, float music, UserPrefFlags flags, float* min, float* max,
+                                float* defaultLength);
 
     // Handed to the music data processor when music sections are off.
     static constexpr float kDefaultMusicLevel = 99.0f;
@@ -75,7 +95,7 @@ protected:
     static constexpr double kInitialTimeScale = 0.5;
 
     // Passes times media: how often one construction may visit a medium.
-    static constexpr int kMaxShowings = 1 << 20;
+    static constexpr int kMaxShowings = constr::MediaSelector::kMaxShowings;
 
     // The value within [0, 1]; not above 0, NaN included, gives 0.
     static float unitLevel(float value) { return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f; }

@@ -51,7 +51,9 @@ void GenericStyle::computeMakeStatus(const ConstructionContext& context, const W
     VideoDataRef& video = context.video;
     const int mediaCount = std::max(video.sourceCount(), 0);
     const int pictures = video.imageCount();
-    const int passes = passCount(musicLength, mediaCount);
+    // The music's passes over the material, as the cut-based stage counts
+    // them; the keep-all stage leaves no music length, so one.
+    const int passes = constr::MediaSelector::passCount(musicLength, naturalLength, mediaCount);
     const SelectionsByMedium shown(lists.sourceSelections, mediaCount);
 
     int64_t highlights = 0;

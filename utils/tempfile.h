@@ -23,15 +23,16 @@ public:
     // Makes a new empty file of the given size, its space reserved on disk, with the
     // file pointer at 0. A file this object made before is closed and deleted first.
     // False when the folder, the name, the file or the space cannot be had.
-    bool create(ULONGLONG size);
+    // The file operations are virtual so that a test can make them fail.
+    virtual bool create(ULONGLONG size);
     // The file's full name, in the C runtime's multibyte code page; empty until made.
     std::u16string name() const;
     // True only when all count bytes were written or read.
-    bool write(const void* buffer, DWORD count);
-    bool read(void* buffer, DWORD count);
+    virtual bool write(const void* buffer, DWORD count);
+    virtual bool read(void* buffer, DWORD count);
     // moveMethod: FILE_BEGIN, FILE_CURRENT or FILE_END. The new position, or -1
     // (also when no file is open).
-    int64_t seek(int64_t distance, DWORD moveMethod);
+    virtual int64_t seek(int64_t distance, DWORD moveMethod);
     bool flush();
     void close();
 

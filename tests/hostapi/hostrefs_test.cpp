@@ -263,7 +263,14 @@ std::vector<CountCase> countCases()
         video.selectSource(0);
         return video;
     };
+    auto video = [](TestHost& host) {
+        VideoDataRef video;
+        video.reset(newVideoData(host));
+        return video;
+    };
     return {
+        {"IVideoData::sourceCount", [=](TestHost& h) { return static_cast<size_t>(video(h).sourceCount()); }},
+        {"IVideoData::imageCount", [=](TestHost& h) { return static_cast<size_t>(video(h).imageCount()); }},
         {"IVideoData::shotBoundaryCount", [=](TestHost& h) { return selectedVideo(h).shotBoundaries().size(); }},
         {"IVideoData::highlightCount", [=](TestHost& h) { return selectedVideo(h).highlights().size(); }},
         {"IVideoData::usableRangeCount", [=](TestHost& h) { return selectedVideo(h).usableRanges().size(); }},

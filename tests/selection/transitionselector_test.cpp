@@ -9,6 +9,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cmath>
 #include <limits>
 #include <sstream>
 
@@ -198,6 +199,19 @@ TEST(TransitionSelector, SegmentsAndFootageStretchTowardsEachOtherByHalfEach)
     EXPECT_EQ("1-3.25", spanText(pieces.selections[0]));
     EXPECT_EQ("12.75-15.25", spanText(pieces.selections[1]));
     EXPECT_EQ("0-0", spanText(pieces.selections[2])) << "a picture is not stretched";
+}
+
+// A selection mapped back to its source may start a rounding error before
+// its usable range; the end of the range before is not its bound, or the
+// transition would reach into footage the user cannot use.
+TEST(TransitionSelector, AFootageStartJustBeforeItsUsableRangeStaysInside)
+{
+    Joints joints({videoMedium(0, 20, {{0, 8}, {10.3f, 20}})});
+    const float justBefore = std::nextafter(10.3f, 0.0f);
+    Pieces pieces({2, 2}, {footage(2, 4), footage(justBefore, justBefore + 2)});
+    EXPECT_EQ("FADE 0.5", joints.run(pieces));
+    EXPECT_GE(pieces.selections[1].start, 10.3f);
+    EXPECT_LE(pieces.selections[0].end, 8.0f);
 }
 
 TEST(TransitionSelector, FewerThanTwoSegmentsHaveNoJoint)
