@@ -72,11 +72,21 @@ void MediaSelector::addCurvePoints(const float* pairs, int count)
 
 int MediaSelector::passCount(float musicLength, float naturalLength, int mediaCount)
 {
-    const double passes = std::ceil(static_cast<double>(musicLength) / naturalLength - kPassTolerance);
-    const int maxPasses = kMaxShowings / std::max(mediaCount, 1);
+    const double passes = passesNeeded(musicLength, naturalLength);
+    const int most = maxPasses(mediaCount);
     if (!(naturalLength > 0.0f) || !(passes >= 1.0))
         return 1;
-    return passes > maxPasses ? maxPasses : static_cast<int>(passes);
+    return passes > most ? most : static_cast<int>(passes);
+}
+
+double MediaSelector::passesNeeded(float musicLength, float naturalLength)
+{
+    return std::ceil(static_cast<double>(musicLength) / naturalLength - kPassTolerance);
+}
+
+int MediaSelector::maxPasses(int mediaCount)
+{
+    return kMaxShowings / std::max(mediaCount, 1);
 }
 
 // q1: the share of the music that every picture shown in every pass fills;

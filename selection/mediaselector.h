@@ -80,8 +80,13 @@ public:
     // The picture places in `musicLength` of production.
     int pictureSlots(float musicLength, float minimumShare, int passes, double timeScale, float pictureSeconds);
     // Whole passes over one natural length of material that the music needs,
-    // a shortfall under 2 % adding none; at least 1.
+    // a shortfall under 2 % adding none; at least 1, at most maxPasses.
     static int passCount(float musicLength, float naturalLength, int mediaCount);
+    // The same before it is bounded: at most 0 for music of no length, NaN
+    // when either length is.
+    static double passesNeeded(float musicLength, float naturalLength);
+    // The most passes that keep every medium within kMaxShowings visits.
+    static int maxPasses(int mediaCount);
 
     // The steps of select, in the order they run.
     //

@@ -4,16 +4,7 @@
 #include "platform/comptr.h"
 #include "utils/progress.h"
 
-#include <cmath>
-
 namespace style {
-
-namespace {
-
-// A shortfall under 2 % of one pass adds no pass.
-constexpr double kPassTolerance = 0.02;
-
-} // namespace
 
 GenericStyle::GenericStyle() = default;
 
@@ -104,11 +95,10 @@ void GenericStyle::constructProduction(const ConstructionContext& context, uint3
 
 int GenericStyle::passCount(float length, int mediaCount) const
 {
-    const int maxPasses = kMaxShowings / (mediaCount > 1 ? mediaCount : 1);
     if (!(naturalLength > 0.0f))
         throw ConstructionError("the material has no natural length");
-    const double passes = std::ceil(static_cast<double>(length) / naturalLength - kPassTolerance);
-    if (!(passes <= maxPasses))
+    const double passes = constr::MediaSelector::passesNeeded(length, naturalLength);
+    if (!(passes <= constr::MediaSelector::maxPasses(mediaCount)))
         throw ConstructionError("too many passes over the material");
     return passes < 1.0 ? 1 : static_cast<int>(passes);
 }

@@ -70,7 +70,7 @@ protected:
     // Whole passes over the material of one natural length that `length`
     // needs: a shortfall under 2 % of a pass adds none; at least 1. Throws
     // ConstructionError for a natural length that is not above 0, and for more
-    // passes than make kMaxShowings visits of the media.
+    // passes than MediaSelector::maxPasses allows.
     int passCount(float length, int mediaCount) const;
     static int musicSourceCount(IKXAppInfo* appInfo);
     // The host's preference flags now; 0 when it gives none.
@@ -93,9 +93,6 @@ protected:
     static constexpr float kDefaultPictureDuration = 5.0f;
     // The generic time scale, until a duration range takes the style's own.
     static constexpr double kInitialTimeScale = 0.5;
-
-    // Passes times media: how often one construction may visit a medium.
-    static constexpr int kMaxShowings = constr::MediaSelector::kMaxShowings;
 
     // The value within [0, 1]; not above 0, NaN included, gives 0.
     static float unitLevel(float value) { return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f; }
