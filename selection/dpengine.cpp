@@ -77,6 +77,15 @@ float energyValue(float v)
     return -kEnergySlope * (kFullEnergy - v);
 }
 
+// One start's stretch terms from its sums over m steps: the mean energy, then
+// 1 minus the mean distance where the target wants something.
+inline void addStretchScore(float& score, float energySum, bool wanted, float distanceSum, int m)
+{
+    score += energySum / static_cast<float>(m);
+    if (wanted)
+        score += 1.0f - distanceSum / static_cast<float>(m);
+}
+
 } // namespace
 
 ScoreTableStore setScoreTableStore(ScoreTableStore store)
@@ -381,7 +390,8 @@ void DPEngine::addBeatScore(int g, std::vector<float>& term) const
 // their mean distance from the segment's target profile unless the target
 // wants nothing. Both means are running sums over the last m values; the
 // window's stretches cover the steps lo .. lo + slack + m - 1, all on the
-// axis since lo + m never passes Σ.
+// axis since lo + m never passes Σ. The first stretch's sums are gathered
+// apart so that the cells after it need no test of whether a step leaves.
 void DPEngine::addStretchScores(int g, std::vector<float>& row)
 {
     const int m = length(g);
@@ -390,16 +400,18 @@ void DPEngine::addStretchScores(int g, std::vector<float>& row)
     const float* distance = profileDistances(g) ? stepValues_.data() : nullptr;
     float energySum = 0.0f;
     float distanceSum = 0.0f;
-    for (int64_t i = 0; i < steps; ++i) {
-        energySum = energySum + energy[i] - (i >= m ? energy[i - m] : 0.0f);
+    for (int64_t i = 0; i < m; ++i) {
+        energySum = energySum + energy[i];
         if (distance)
-            distanceSum = distanceSum + distance[i] - (i >= m ? distance[i - m] : 0.0f);
-        if (i < m - 1)
-            continue;
-        float& score = row[static_cast<size_t>(i - (m - 1))];
-        score += energySum / static_cast<float>(m);
+            distanceSum = distanceSum + distance[i];
+    }
+    float* score = row.data();
+    addStretchScore(*score, energySum, distance != nullptr, distanceSum, m);
+    for (int64_t i = m; i < steps; ++i) {
+        energySum = energySum + energy[i] - energy[i - m];
         if (distance)
-            score += 1.0f - distanceSum / static_cast<float>(m);
+            distanceSum = distanceSum + distance[i] - distance[i - m];
+        addStretchScore(*++score, energySum, distance != nullptr, distanceSum, m);
     }
 }
 
