@@ -86,6 +86,40 @@ inline void addStretchScore(float& score, float energySum, bool wanted, float di
         score += 1.0f - distanceSum / static_cast<float>(m);
 }
 
+// The weighted L1 distance from one target: the entries it weighs are found
+// once, since a segment measures thousands of samples against its target.
+class ProfileDistance {
+public:
+    ProfileDistance(const std::vector<float>& target, const std::vector<float>& weights)
+        : target_(target), weights_(weights)
+    {
+        const size_t common = std::min(target.size(), weights.size());
+        for (size_t k = 0; k < common; ++k)
+            if (weights[k] != 0.0f)
+                weighed_.push_back(k);
+    }
+
+    // The mean of weights[k]·|features[k] - target[k]| over the weighed
+    // entries the features have, in ascending k; 0 when there is none.
+    float operator()(const std::vector<float>& features) const
+    {
+        float sum = 0.0f;
+        int counted = 0;
+        for (size_t k : weighed_) {
+            if (k >= features.size())
+                break;
+            sum += weights_[k] * std::fabs(features[k] - target_[k]);
+            ++counted;
+        }
+        return counted ? sum / static_cast<float>(counted) : 0.0f;
+    }
+
+private:
+    const std::vector<float>& target_;
+    const std::vector<float>& weights_;
+    std::vector<size_t> weighed_;
+};
+
 } // namespace
 
 ScoreTableStore setScoreTableStore(ScoreTableStore store)
@@ -102,16 +136,7 @@ ScoreTableStore setScoreTableStore(ScoreTableStore store)
 float weightedL1Distance(const std::vector<float>& target, const std::vector<float>& weights,
                          const std::vector<float>& features)
 {
-    const size_t common = std::min({target.size(), weights.size(), features.size()});
-    float sum = 0.0f;
-    int counted = 0;
-    for (size_t k = 0; k < common; ++k) {
-        if (weights[k] == 0.0f)
-            continue;
-        sum += weights[k] * std::fabs(features[k] - target[k]);
-        ++counted;
-    }
-    return counted ? sum / static_cast<float>(counted) : 0.0f;
+    return ProfileDistance(target, weights)(features);
 }
 
 // ---------------------------------------------------------------------------
@@ -424,6 +449,7 @@ bool DPEngine::profileDistances(int g)
     const SegmentTarget& target = targets_[static_cast<size_t>(g)];
     if (std::all_of(target.weights.begin(), target.weights.end(), [](float w) { return w == 0.0f; }))
         return false;
+    const ProfileDistance distanceFrom(target.profile, target.weights);
     const int64_t first = lo(g);
     stepValues_.resize(static_cast<size_t>(slack_ + length(g)));
     // Neighbouring steps mostly share a sample.
@@ -434,7 +460,7 @@ bool DPEngine::profileDistances(int g)
         const int here = stepSamples_[static_cast<size_t>(s)];
         if (here != sample) {
             sample = here;
-            distance = weightedL1Distance(target.profile, target.weights, stepFeatures(static_cast<int>(s)));
+            distance = distanceFrom(stepFeatures(static_cast<int>(s)));
         }
         stepValues_[i] = distance;
     }
