@@ -77,6 +77,49 @@ float energyValue(float v)
     return -kEnergySlope * (kFullEnergy - v);
 }
 
+// One start's stretch terms from its sums over m steps: the mean energy, then
+// 1 minus the mean distance where the target wants something.
+inline void addStretchScore(float& score, float energySum, bool wanted, float distanceSum, int m)
+{
+    score += energySum / static_cast<float>(m);
+    if (wanted)
+        score += 1.0f - distanceSum / static_cast<float>(m);
+}
+
+// The weighted L1 distance from one target: the entries it weighs are found
+// once, since a segment measures thousands of samples against its target.
+class ProfileDistance {
+public:
+    ProfileDistance(const std::vector<float>& target, const std::vector<float>& weights)
+        : target_(target), weights_(weights)
+    {
+        const size_t common = std::min(target.size(), weights.size());
+        for (size_t k = 0; k < common; ++k)
+            if (weights[k] != 0.0f)
+                weighed_.push_back(k);
+    }
+
+    // The mean of weights[k]·|features[k] - target[k]| over the weighed
+    // entries the features have, in ascending k; 0 when there is none.
+    float operator()(const std::vector<float>& features) const
+    {
+        float sum = 0.0f;
+        int counted = 0;
+        for (size_t k : weighed_) {
+            if (k >= features.size())
+                break;
+            sum += weights_[k] * std::fabs(features[k] - target_[k]);
+            ++counted;
+        }
+        return counted ? sum / static_cast<float>(counted) : 0.0f;
+    }
+
+private:
+    const std::vector<float>& target_;
+    const std::vector<float>& weights_;
+    std::vector<size_t> weighed_;
+};
+
 } // namespace
 
 ScoreTableStore setScoreTableStore(ScoreTableStore store)
@@ -93,16 +136,7 @@ ScoreTableStore setScoreTableStore(ScoreTableStore store)
 float weightedL1Distance(const std::vector<float>& target, const std::vector<float>& weights,
                          const std::vector<float>& features)
 {
-    const size_t common = std::min({target.size(), weights.size(), features.size()});
-    float sum = 0.0f;
-    int counted = 0;
-    for (size_t k = 0; k < common; ++k) {
-        if (weights[k] == 0.0f)
-            continue;
-        sum += weights[k] * std::fabs(features[k] - target[k]);
-        ++counted;
-    }
-    return counted ? sum / static_cast<float>(counted) : 0.0f;
+    return ProfileDistance(target, weights)(features);
 }
 
 // ---------------------------------------------------------------------------
@@ -381,7 +415,8 @@ void DPEngine::addBeatScore(int g, std::vector<float>& term) const
 // their mean distance from the segment's target profile unless the target
 // wants nothing. Both means are running sums over the last m values; the
 // window's stretches cover the steps lo .. lo + slack + m - 1, all on the
-// axis since lo + m never passes Σ.
+// axis since lo + m never passes Σ. The first stretch's sums are gathered
+// apart so that the cells after it need no test of whether a step leaves.
 void DPEngine::addStretchScores(int g, std::vector<float>& row)
 {
     const int m = length(g);
@@ -390,16 +425,18 @@ void DPEngine::addStretchScores(int g, std::vector<float>& row)
     const float* distance = profileDistances(g) ? stepValues_.data() : nullptr;
     float energySum = 0.0f;
     float distanceSum = 0.0f;
-    for (int64_t i = 0; i < steps; ++i) {
-        energySum = energySum + energy[i] - (i >= m ? energy[i - m] : 0.0f);
+    for (int64_t i = 0; i < m; ++i) {
+        energySum = energySum + energy[i];
         if (distance)
-            distanceSum = distanceSum + distance[i] - (i >= m ? distance[i - m] : 0.0f);
-        if (i < m - 1)
-            continue;
-        float& score = row[static_cast<size_t>(i - (m - 1))];
-        score += energySum / static_cast<float>(m);
+            distanceSum = distanceSum + distance[i];
+    }
+    float* score = row.data();
+    addStretchScore(*score, energySum, distance != nullptr, distanceSum, m);
+    for (int64_t i = m; i < steps; ++i) {
+        energySum = energySum + energy[i] - energy[i - m];
         if (distance)
-            score += 1.0f - distanceSum / static_cast<float>(m);
+            distanceSum = distanceSum + distance[i] - distance[i - m];
+        addStretchScore(*++score, energySum, distance != nullptr, distanceSum, m);
     }
 }
 
@@ -412,6 +449,7 @@ bool DPEngine::profileDistances(int g)
     const SegmentTarget& target = targets_[static_cast<size_t>(g)];
     if (std::all_of(target.weights.begin(), target.weights.end(), [](float w) { return w == 0.0f; }))
         return false;
+    const ProfileDistance distanceFrom(target.profile, target.weights);
     const int64_t first = lo(g);
     stepValues_.resize(static_cast<size_t>(slack_ + length(g)));
     // Neighbouring steps mostly share a sample.
@@ -422,7 +460,7 @@ bool DPEngine::profileDistances(int g)
         const int here = stepSamples_[static_cast<size_t>(s)];
         if (here != sample) {
             sample = here;
-            distance = weightedL1Distance(target.profile, target.weights, stepFeatures(static_cast<int>(s)));
+            distance = distanceFrom(stepFeatures(static_cast<int>(s)));
         }
         stepValues_[i] = distance;
     }

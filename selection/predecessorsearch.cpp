@@ -10,8 +10,6 @@ namespace {
 // Each level's blocks hold 4 of the level below.
 constexpr int kFanOutBits = 2;
 constexpr int64_t kFanOut = int64_t{1} << kFanOutBits;
-// More threats than this are not watched.
-constexpr size_t kMostThreats = 16;
 
 float maxIgnoringNaN(const float* values, int64_t count)
 {
@@ -84,7 +82,7 @@ void PredecessorSearch::watch(int64_t from)
         }
     }
     if (peakNode < seen_.size()) {
-        threats_.assign(seen_.begin(), seen_.begin() + static_cast<std::ptrdiff_t>(peakNode));
+        threats_.assign(seen_, peakNode);
         if (!descendToPeak(seen_[peakNode], fromValue))
             return;
     }

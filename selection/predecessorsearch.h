@@ -20,6 +20,8 @@
 // candidates, so a row of a long window costs little more than its length.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +49,30 @@ private:
         float value;
     };
 
+    // More threats than this are not watched.
+    static constexpr size_t kMostThreats = 16;
+
+    // The few nodes kept for the starts, in place: they are emptied and
+    // refilled for nearly every start, and a node is stored straight from
+    // registers where a growing vector would first build it on the stack.
+    struct NodeList {
+        std::array<Node, kMostThreats + 1> nodes;
+        size_t count = 0;
+
+        const Node* begin() const { return nodes.data(); }
+        const Node* end() const { return nodes.data() + count; }
+        const Node& operator[](size_t i) const { return nodes[i]; }
+        size_t size() const { return count; }
+        void clear() { count = 0; }
+        void push_back(const Node& node) { nodes[count++] = node; }
+        // The first n of another list.
+        void assign(const NodeList& other, size_t n)
+        {
+            std::copy(other.begin(), other.begin() + n, nodes.begin());
+            count = n;
+        }
+    };
+
     float prior(int64_t gap) const { return prior_[static_cast<size_t>(gap)]; }
     bool decidedByWatch(int64_t k, float& best, int64_t& bestJ);
     bool addThreat(const Node& node);
@@ -70,10 +96,10 @@ private:
     int64_t watched_ = -1;
     int64_t peak_ = -1;
     float peakValue_ = 0.0f;
-    std::vector<Node> threats_;
+    NodeList threats_;
     // What the last scan saw after its best that exceeds the best's previous
     // value, in order; whether there was more than kept.
-    std::vector<Node> seen_;
+    NodeList seen_;
     bool seenTooMany_ = false;
 };
 
