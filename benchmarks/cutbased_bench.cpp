@@ -7,6 +7,7 @@
 // table on disk (bytes, segments and slack, the table holding (slack + 1)
 // integers per segment), and the process's peak resident memory so far; run
 // one size at a time (--benchmark_filter=/1000$) to read a size's own peak.
+#include "benchmarks/peakmemory.h"
 #include "host/projectgenerator.h"
 #include "host/projectreader.h"
 #include "host/testhost.h"
@@ -18,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -147,9 +147,7 @@ void BM_CadenceOneHour(benchmark::State& state)
     state.counters["table_MiB"] = tableBytes / (1024.0 * 1024.0);
     state.counters["segments"] = static_cast<double>(segments);
     state.counters["slack_steps"] = segments ? tableBytes / (4.0 * static_cast<double>(segments)) - 1.0 : 0.0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    reportPeakMemory(state);
 }
 BENCHMARK(BM_CadenceOneHour)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 

@@ -2,13 +2,13 @@
 // valid PNG of 16384 x 8192 (the largest picture the imaging layer takes, a
 // few hundred kilobytes as a file): the picture's size is asked for each of
 // its references. Reports the process's peak resident memory so far.
+#include "benchmarks/peakmemory.h"
 #include "host/testhost.h"
 #include "sequencing/imagecomp.h"
 #include "tests/platform/picturefiles.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -70,9 +70,7 @@ void BM_ComposePicturesOfOneLargeFile(benchmark::State& state)
         run.reset();
         state.ResumeTiming();
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    reportPeakMemory(state);
 }
 BENCHMARK(BM_ComposePicturesOfOneLargeFile)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 

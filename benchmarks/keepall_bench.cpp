@@ -7,6 +7,7 @@
 // through the test host (which keeps no call log): its share is part of the times. Each
 // benchmark reports the process's peak resident memory so far; run one size at
 // a time (--benchmark_filter=/1000$) to read a size's own peak.
+#include "benchmarks/peakmemory.h"
 #include "host/testhost.h"
 #include "platform/comobject.h"
 #include "platform/comptr.h"
@@ -16,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <memory>
 #include <stdexcept>
@@ -121,14 +121,6 @@ struct Session {
     CComPtr<IKXStyle> style;
 };
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    state.SetComplexityN(state.range(0));
-}
-
 void construct(benchmark::State& state, Target target)
 {
     const Project material = project(static_cast<int>(state.range(0)), target);
@@ -141,7 +133,7 @@ void construct(benchmark::State& state, Target target)
         session.reset();
         state.ResumeTiming();
     }
-    reportPeakMemory(state);
+    reportPeakMemoryOfSize(state);
 }
 
 void write(benchmark::State& state, Target target)
@@ -154,7 +146,7 @@ void write(benchmark::State& state, Target target)
         timeline.Release();
         state.ResumeTiming();
     }
-    reportPeakMemory(state);
+    reportPeakMemoryOfSize(state);
 }
 
 void BM_ConstructOneHour(benchmark::State& state)

@@ -14,6 +14,7 @@
 // libraries' own buffers are not), and the process's peak resident memory so
 // far (`peak_MiB`); run one benchmark and size at a time
 // (--benchmark_filter=CutWalk/3600$) to read its own peak.
+#include "benchmarks/peakmemory.h"
 #include "host/testhost.h"
 #include "hostapi/hostrefs.h"
 #include "selection/cutpointselector.h"
@@ -23,7 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -100,14 +100,6 @@ constexpr float kCandidateSpacing = 0.1f;
 constexpr int kPictureWidth = 160;
 constexpr int kPictureHeight = 120;
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    state.SetComplexityN(state.range(0));
-}
-
 // A deterministic spread of values in [0, 1).
 float spread(int i, int salt)
 {
@@ -162,7 +154,7 @@ void BM_CutWalk(benchmark::State& state)
     }
     state.counters["segments"] = static_cast<double>(segmentCount);
     heap.report(state);
-    reportPeakMemory(state);
+    reportPeakMemoryOfSize(state);
 }
 BENCHMARK(BM_CutWalk)->Arg(3600)->Arg(7200)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
@@ -229,7 +221,7 @@ void BM_ScorePictures(benchmark::State& state)
     }
     state.counters["chosen"] = static_cast<double>(chosen.size());
     heap.report(state);
-    reportPeakMemory(state);
+    reportPeakMemoryOfSize(state);
 }
 BENCHMARK(BM_ScorePictures)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNCubed);
 

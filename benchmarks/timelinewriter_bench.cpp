@@ -3,6 +3,7 @@
 // written timeline as an XML timeline file's text. Each benchmark reports the
 // process's peak resident memory so far; run one size at a time
 // (--benchmark_filter=/10000) to read a size's own peak.
+#include "benchmarks/peakmemory.h"
 #include "platform/comptr.h"
 #include "platform/timelinexml.h"
 #include "tests/timeline/testeffect.h"
@@ -10,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <memory>
 #include <stdexcept>
@@ -72,14 +72,6 @@ CComPtr<IAMTimeline> write(destl::TimeLine& description)
     return timeline;
 }
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    state.SetComplexityN(state.range(0));
-}
-
 void BM_LayOutDescription(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -91,7 +83,7 @@ void BM_LayOutDescription(benchmark::State& state)
         description.reset();
         state.ResumeTiming();
     }
-    reportPeakMemory(state);
+    reportPeakMemoryOfSize(state);
 }
 BENCHMARK(BM_LayOutDescription)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
@@ -105,7 +97,7 @@ void BM_WriteDescription(benchmark::State& state)
         timeline.Release();
         state.ResumeTiming();
     }
-    reportPeakMemory(state);
+    reportPeakMemoryOfSize(state);
 }
 BENCHMARK(BM_WriteDescription)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
@@ -122,7 +114,7 @@ void BM_SaveWrittenTimeline(benchmark::State& state)
         bytes = xml.size();
     }
     state.counters["bytes"] = static_cast<double>(bytes);
-    reportPeakMemory(state);
+    reportPeakMemoryOfSize(state);
 }
 BENCHMARK(BM_SaveWrittenTimeline)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

@@ -5,6 +5,7 @@
 // element pictures, its sound) and writes the timeline each time. Each
 // benchmark reports the process's peak resident memory so far; run one at a
 // time (--benchmark_filter=Render or =Measure) to read its own peak.
+#include "benchmarks/peakmemory.h"
 #include "platform/comptr.h"
 #include "platform/des.h"
 #include "platform/widestring.h"
@@ -16,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,13 +26,6 @@ namespace {
 
 constexpr int kRenders = 1000;
 constexpr size_t kAnimationBytes = 4u << 20;
-
-void reportPeak(benchmark::State& state)
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 void BM_RenderTitleThousandTimes(benchmark::State& state)
 {
@@ -49,7 +42,7 @@ void BM_RenderTitleThousandTimes(benchmark::State& state)
         }
     }
     state.counters["renders"] = kRenders;
-    reportPeak(state);
+    reportPeakMemory(state);
 }
 BENCHMARK(BM_RenderTitleThousandTimes)->Unit(benchmark::kMillisecond);
 
@@ -77,7 +70,7 @@ void BM_MeasureFourMegabyteAnimation(benchmark::State& state)
         benchmark::DoNotOptimize(length);
     }
     state.counters["MiB"] = static_cast<double>(writer.bytes().size()) / (1 << 20);
-    reportPeak(state);
+    reportPeakMemory(state);
 }
 BENCHMARK(BM_MeasureFourMegabyteAnimation)->Unit(benchmark::kMillisecond);
 
