@@ -5,6 +5,7 @@
 #include "platform/timelinewalk.h"
 #include "platform/widestring.h"
 #include "timeline/clsids.h"
+#include "timeline/description.h"
 #include "timeline/effectparam.h"
 #include "timeline/hostcomponents.h"
 
@@ -16,20 +17,15 @@
 
 namespace {
 
-// The composition kinds of the audio group, written as user ids.
-constexpr LONG kSyncAudioComposition = 4;
-constexpr LONG kMusicComposition = 5;
-constexpr LONG kSoundEffectComposition = 6;
-
 // Clips of one track that start within this of each other start together.
 constexpr double kSameTime = 1e-6;
 
-double seconds(REFERENCE_TIME time)
+} // namespace
+
+double tickSeconds(REFERENCE_TIME time)
 {
     return static_cast<double>(time) / kTicksPerSecond;
 }
-
-} // namespace
 
 std::string propertyValue(const TimelineNodeRecord& node, const char16_t* name)
 {
@@ -132,11 +128,11 @@ TrackKind trackKind(bool video, LONG compositionId)
     if (video)
         return TrackKind::Video;
     switch (compositionId) {
-    case kSyncAudioComposition:
+    case destl::kSyncAudioComposition:
         return TrackKind::SyncSound;
-    case kMusicComposition:
+    case destl::kMusicComposition:
         return TrackKind::Music;
-    case kSoundEffectComposition:
+    case destl::kSoundEffectComposition:
         return TrackKind::SoundEffects;
     default:
         return TrackKind::Audio;
@@ -206,10 +202,10 @@ private:
         OutlineTrack& track = outline_.tracks.back();
         OutlineClip clip;
         clip.kind = clipKind(track.kind, node.mediaName);
-        clip.start = seconds(node.start);
-        clip.stop = seconds(node.stop);
-        clip.mediaStart = seconds(node.mediaStart);
-        clip.mediaStop = seconds(node.mediaStop);
+        clip.start = tickSeconds(node.start);
+        clip.stop = tickSeconds(node.stop);
+        clip.mediaStart = tickSeconds(node.mediaStart);
+        clip.mediaStop = tickSeconds(node.mediaStop);
         clip.name = node.mediaName;
         track.clips.push_back(clip);
         if (track.kind == TrackKind::Video)
@@ -223,7 +219,7 @@ private:
     void addEffect(const TimelineNodeRecord& node)
     {
         const double offset = parent() == TIMELINE_MAJOR_TYPE_SOURCE ? clipStart_ : 0.0;
-        OutlineComponent effect{componentName(node), seconds(node.start) + offset, seconds(node.stop) + offset};
+        OutlineComponent effect{componentName(node), tickSeconds(node.start) + offset, tickSeconds(node.stop) + offset};
         if (parent() == TIMELINE_MAJOR_TYPE_COMPOSITE || parent() == TIMELINE_MAJOR_TYPE_GROUP) {
             if (videoGroup_)
                 outline_.globalEffects.push_back(effect);
@@ -243,7 +239,7 @@ private:
         if (outline_.tracks.empty())
             return;
         outline_.tracks.back().transitions.push_back(
-            {componentName(node), seconds(node.start), seconds(node.stop)});
+            {componentName(node), tickSeconds(node.start), tickSeconds(node.stop)});
     }
 
     // The picture effect shows its picture over the colour clip it covers.

@@ -74,5 +74,7 @@ struct TimelineNodeRecord;
 // The component of an effect or transition node as the host knows it: "fade",
 // "black fade", "Cinema", "pan & zoom", or the class identifier.
 std::string componentName(const TimelineNodeRecord& node);
+// A timeline time in seconds.
+double tickSeconds(REFERENCE_TIME time);
 // The first value of the property as written; empty when the node lacks it.
 std::string propertyValue(const TimelineNodeRecord& node, const char16_t* name);

@@ -15,11 +15,6 @@ namespace {
 const std::set<std::string> kAnimationTables = {"TextFade",   "CharHeight",  "TextString",  "TextColorR", "TextColorG",
                                                 "TextColorB", "BkgndColorR", "BkgndColorG", "BkgndColorB"};
 
-double seconds(REFERENCE_TIME time)
-{
-    return static_cast<double>(time) / 1e7;
-}
-
 uint32_t number(const std::string& text)
 {
     return static_cast<uint32_t>(std::strtoll(text.c_str(), nullptr, 10));
@@ -45,7 +40,7 @@ public:
 private:
     void readClip(const TimelineNodeRecord& node)
     {
-        outline_.length = std::max(outline_.length, seconds(node.stop));
+        outline_.length = std::max(outline_.length, tickSeconds(node.stop));
         if (node.subObject == CLSID_ColorSource) {
             outline_.hasColourClip = true;
             outline_.backgroundColour = number(propertyValue(node, hostfx::kColor));
@@ -58,8 +53,8 @@ private:
     void readAudioClip(const TimelineNodeRecord& node)
     {
         outline_.audioClip = node.mediaName;
-        outline_.audioStart = seconds(node.start);
-        outline_.audioStop = seconds(node.stop);
+        outline_.audioStart = tickSeconds(node.start);
+        outline_.audioStop = tickSeconds(node.stop);
     }
 
     void readEffect(const TimelineNodeRecord& node)
@@ -96,7 +91,7 @@ private:
             }
             TitleTable table{property.name, {}};
             for (const TimelineKeyRecord& key : property.keys)
-                table.keys.push_back({seconds(key.time), key.value, key.interp == DEXTERF_INTERPOLATE});
+                table.keys.push_back({tickSeconds(key.time), key.value, key.interp == DEXTERF_INTERPOLATE});
             outline_.tables.push_back(table);
         }
         // With a reveal, the text is what the reveal ends on.

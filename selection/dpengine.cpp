@@ -15,7 +15,6 @@ namespace {
 constexpr double kPriorScale = -0.9;
 // One jitter value in [0, 0.01] per step: rand() x 0.01 / 32767.
 constexpr double kJitterScale = 0.01;
-constexpr double kRandMax = 32767.0;
 // An attraction adds sin(pi·k / L) + 2.5 to the starts whose stretch meets it.
 constexpr double kAttraction = 2.5;
 // An item end inside a stretch costs between 2 and 3.
@@ -158,15 +157,14 @@ std::vector<std::pair<int, int>> DPEngine::attractionIntervals(const std::vector
     return intervals;
 }
 
-void DPEngine::setup(const std::vector<TimeSlot>& selections, const PartitionMaterial& material,
+void DPEngine::setup(const std::vector<TimeSlot>& selections, PartitionMaterial material,
                      std::vector<SegmentTarget> targets, bool allSlots)
 {
-    step_ = kStep;
-    const float steps = std::trunc(material.virtualLength / step_);
+    const float steps = std::trunc(material.virtualLength / kStep);
     if (steps > static_cast<float>(kMaxSteps))
         throw ConstructionError("the virtual axis holds too many steps");
     stepCount_ = steps > 0.0f ? static_cast<int>(steps) : 0;
-    sampleFeatures(material);
+    sampleFeatures(std::move(material.sampleFeatures), material.sampleTimes);
 
     lengths_.clear();
     placed_.clear();
@@ -174,7 +172,7 @@ void DPEngine::setup(const std::vector<TimeSlot>& selections, const PartitionMat
     for (size_t i = 0; i < selections.size(); ++i) {
         if (selections[i].isPicture)
             continue;
-        const double wanted = std::ceil(selections[i].duration() / step_);
+        const double wanted = std::ceil(selections[i].duration() / kStep);
         const int length = wanted > 1.0 ? static_cast<int>(std::min(wanted, double{kMaxSteps} + 1)) : 1;
         total_ += length;
         if (total_ > kMaxSteps)
@@ -203,7 +201,7 @@ void DPEngine::setup(const std::vector<TimeSlot>& selections, const PartitionMat
 
     stepJitter_.resize(static_cast<size_t>(stepCount_));
     for (float& jitter : stepJitter_)
-        jitter = static_cast<float>(crt::rand() * kJitterScale / kRandMax);
+        jitter = static_cast<float>(crt::rand() * kJitterScale / crt::RAND_MAX_VALUE);
     stepEnergy_.resize(static_cast<size_t>(stepCount_));
     for (int s = 0; s < stepCount_; ++s) {
         const std::vector<float>& features = stepFeatures(s);
@@ -214,15 +212,15 @@ void DPEngine::setup(const std::vector<TimeSlot>& selections, const PartitionMat
 
 // Step j takes the features of the last sample before j x 0.25 s, or of the
 // first sample when none lies before it.
-void DPEngine::sampleFeatures(const PartitionMaterial& material)
+void DPEngine::sampleFeatures(std::vector<std::vector<float>> features, const std::vector<float>& times)
 {
-    sampleFeatures_ = material.sampleFeatures;
-    const size_t count = std::min(material.sampleTimes.size(), sampleFeatures_.size());
+    sampleFeatures_ = std::move(features);
+    const size_t count = std::min(times.size(), sampleFeatures_.size());
     stepSamples_.assign(static_cast<size_t>(stepCount_), count > 0 ? 0 : -1);
     size_t before = 0;
     for (int j = 0; j < stepCount_; ++j) {
-        const float t = static_cast<float>(j) * step_;
-        while (before < count && material.sampleTimes[before] < t)
+        const float t = static_cast<float>(j) * kStep;
+        while (before < count && times[before] < t)
             ++before;
         if (before > 0)
             stepSamples_[static_cast<size_t>(j)] = static_cast<int>(before - 1);
@@ -474,7 +472,7 @@ void DPEngine::startsToTimes(std::vector<TimeSlot>& selections, const std::vecto
     const size_t placed = std::min(placed_.size(), starts.size());
     for (size_t q = 0; q < placed; ++q) {
         TimeSlot& selection = selections[placed_[q]];
-        const float shift = static_cast<float>(starts[q]) * step_;
+        const float shift = static_cast<float>(starts[q]) * kStep;
         selection.start += shift;
         selection.end += shift;
         if (q + 1 < placed)

@@ -98,7 +98,7 @@ public:
     // ceil(duration / 0.25) steps; targets holds one entry per such selection
     // (missing ones want nothing). With allSlots every attraction shrinks to
     // its midpoint.
-    void setup(const std::vector<TimeSlot>& selections, const PartitionMaterial& material,
+    void setup(const std::vector<TimeSlot>& selections, PartitionMaterial material,
                std::vector<SegmentTarget> targets, bool allSlots);
     // One start step per stretch.
     void run(std::vector<int>& starts);
@@ -119,7 +119,7 @@ private:
         std::vector<float> interval;
     };
 
-    void sampleFeatures(const PartitionMaterial& material);
+    void sampleFeatures(std::vector<std::vector<float>> features, const std::vector<float>& times);
     void evenStarts(std::vector<int>& starts) const;
     void solve(std::vector<int>& starts, utils::TempFile& table);
     void traceBack(std::vector<int>& starts, utils::TempFile& table, int lastStart) const;
@@ -134,7 +134,6 @@ private:
     int64_t lo(int g) const { return firstStarts_[static_cast<size_t>(g)]; }
     int length(int g) const { return lengths_[static_cast<size_t>(g)]; }
 
-    float step_ = kStep;
     int stepCount_ = 0;
     int segmentCount_ = 0;
     std::vector<int> lengths_;

@@ -30,7 +30,7 @@ void PartitionStrategy4::partition(MediaSelector& selector, MusicDataRef& music,
     buildTargetProfiles(selector, music, segments, targets);
 
     DPEngine engine;
-    engine.setup(selections, material, std::move(targets), allSlots);
+    engine.setup(selections, std::move(material), std::move(targets), allSlots);
     std::vector<int> starts;
     engine.run(starts);
     engine.startsToTimes(selections, starts, flags);

@@ -51,10 +51,6 @@ void PredecessorSearch::prepare(const std::vector<float>& previous)
     }
 }
 
-
-// The best of k is the watched `from` itself or the peak, unless a threat's
-// bound beats `from` (false).
-
 bool PredecessorSearch::addThreat(const Node& node)
 {
     if (threats_.size() == kMostThreats)

@@ -152,6 +152,7 @@ void GenericStyle::buildTimeline(const ConstructionContext& context, const WorkL
     addMusic(build, musicSections);
     addClips(build);
     addTransitions(build);
+    build.video.addTrack(build.clipTrack);
     addProductionEffects(build);
     addSoundEffects(build);
 
@@ -262,7 +263,6 @@ void GenericStyle::addProductionEffects(TimelineBuild& build)
     for (const PlacedEffect& placed : build.lists.placedEffects)
         if (placed.clip == PlacedEffect::kWholeProduction)
             build.video.addEffect(effectOver(placed));
-    build.video.addTrack(build.clipTrack);
 }
 
 // The sound effects that the placed effects carry, after the transitions'.

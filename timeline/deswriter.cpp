@@ -19,7 +19,6 @@ constexpr double kPreviewFrameRate = 12.0;
 constexpr LONG kSlowMotionPriority = 10000;
 // A video clip shorter than one output frame plays this much of its medium.
 constexpr double kShortestMedia = 0.001;
-// The insertion priority that appends.
 
 // A new group node configured by `configure`, with a copy of the description
 // group's media type (read after `configure`, which may rebuild it), added to

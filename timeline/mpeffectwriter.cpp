@@ -21,7 +21,6 @@ namespace {
 
 using destl::ParamProperties;
 
-// The insertion priority that appends.
 // The aspect code of a 16:9 picture.
 constexpr int kWideAspectCode = 1;
 // A string property by this name replaces the picture effect's file path.
