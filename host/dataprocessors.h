@@ -170,14 +170,15 @@ public:
 
 private:
     const std::vector<float>& featureList(int index) const;
-    std::vector<float> queryFeatures() const;
+    // A query slice answers with its three query values.
+    const std::vector<float>& features() const { return query_ ? queryParams_ : lists_->features; }
 
     double start_ = -1;
     double end_ = -1;
     // The slice whose lists this one serves.
     const SliceData* lists_;
     bool query_;
-    float queryParams_[3] = {-1, -1, -1};
+    std::vector<float> queryParams_{-1, -1, -1};
 };
 
 class AudioInfo final : public IAudioInfo, public HandedOutObject {

@@ -31,20 +31,15 @@ const char* const kRateColour = "#1F3B73";
 // show their colour.
 const char* const kTransitionPalette[] = {"#54A24B", "#EECA3B", "#FF9DA6", "#9D755D", "#BAB0AC", "#17BECF"};
 
+} // namespace
+
 // Names come from the project: a control character in one must not leave
 // the drawing malformed.
-std::string escaped(const std::string& text)
+std::string svgEscaped(const std::string& text)
 {
     std::string out;
     appendXmlText(out, text);
     return out;
-}
-
-} // namespace
-
-std::string svgEscaped(const std::string& text)
-{
-    return escaped(text);
 }
 
 namespace {
@@ -138,8 +133,8 @@ private:
 
     void header(const std::string& title, const std::string& subtitle)
     {
-        body_ << "<text x=\"12\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" << escaped(title) << "</text>\n"
-              << "<text x=\"12\" y=\"42\" font-size=\"12\" fill=\"#333333\">" << escaped(subtitle) << "</text>\n";
+        body_ << "<text x=\"12\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" << svgEscaped(title) << "</text>\n"
+              << "<text x=\"12\" y=\"42\" font-size=\"12\" fill=\"#333333\">" << svgEscaped(subtitle) << "</text>\n";
         y_ = 56;
     }
 
@@ -147,7 +142,7 @@ private:
     {
         body_ << "<rect x=\"" << number(at) << "\" y=\"" << number(y_) << "\" width=\"14\" height=\"10\" fill=\""
               << fill << "\" stroke=\"" << stroke << "\"/>"
-              << "<text x=\"" << number(at + 18) << "\" y=\"" << number(y_ + 9) << "\">" << escaped(label)
+              << "<text x=\"" << number(at + 18) << "\" y=\"" << number(y_ + 9) << "\">" << svgEscaped(label)
               << "</text>\n";
         at += 26 + static_cast<double>(label.size()) * kCharacterWidth;
         if (at > kWidth - 160) {
@@ -195,7 +190,7 @@ private:
     void rowLabel(const std::string& label, double height, const char* background = "#F4F4F4")
     {
         body_ << "<text x=\"" << number(kLabelColumn - 8) << "\" y=\"" << number(y_ + height / 2 + 4)
-              << "\" text-anchor=\"end\" font-size=\"11\">" << escaped(label) << "</text>\n";
+              << "\" text-anchor=\"end\" font-size=\"11\">" << svgEscaped(label) << "</text>\n";
         grid_ << "<rect x=\"" << number(kLabelColumn) << "\" y=\"" << number(y_) << "\" width=\""
               << number(kWidth - kLabelColumn - kRightMargin) << "\" height=\"" << number(height)
               << "\" fill=\"" << background << "\"/>\n";
@@ -210,11 +205,11 @@ private:
         // An outline would cover a bar of a pixel or two.
         body_ << "<rect x=\"" << number(left) << "\" y=\"" << number(y_) << "\" width=\"" << number(w)
               << "\" height=\"" << number(height) << "\" fill=\"" << fill << "\" stroke=\""
-              << (w >= 3 ? stroke : "none") << "\" stroke-width=\"0.5\"><title>" << escaped(tooltip)
+              << (w >= 3 ? stroke : "none") << "\" stroke-width=\"0.5\"><title>" << svgEscaped(tooltip)
               << "</title></rect>\n";
         if (!label.empty() && static_cast<double>(label.size()) * kCharacterWidth + 6 < w)
             body_ << "<text x=\"" << number(left + 3) << "\" y=\"" << number(y_ + height / 2 + 3.5) << "\" fill=\""
-                  << textColour << "\">" << escaped(label) << "</text>\n";
+                  << textColour << "\">" << svgEscaped(label) << "</text>\n";
     }
 
     void videoRow(const OutlineTrack& track, int index)
@@ -272,7 +267,7 @@ private:
             body_ << "<line x1=\"" << number(x(clip.start)) << "\" y1=\"" << number(level(clip.rate()))
                   << "\" x2=\"" << number(x(clip.stop)) << "\" y2=\"" << number(level(clip.rate()))
                   << "\" stroke=\"" << kRateColour << "\" stroke-width=\"2\"><title>"
-                  << escaped(shortName(clip.name)) << ": rate " << number(clip.rate() * 100)
+                  << svgEscaped(shortName(clip.name)) << ": rate " << number(clip.rate() * 100)
                   << " %</title></line>\n";
         y_ += height + kRowGap;
     }

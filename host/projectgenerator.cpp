@@ -1,7 +1,7 @@
 #include "host/projectgenerator.h"
 
 #include "host/jsonsummary.h"
-#include "host/outputfile.h"
+#include "platform/outputfile.h"
 #include "host/projectreader.h"
 
 #include <png.h>

@@ -384,14 +384,6 @@ LONG loadHive(Hive hive, std::shared_ptr<const RegistryKeyNode>& root)
     return status;
 }
 
-LONG loadHive(Hive hive, RegistryKeyNode& root)
-{
-    std::shared_ptr<const RegistryKeyNode> image;
-    const LONG status = loadHive(hive, image);
-    root = *image;
-    return status;
-}
-
 LONG updateHive(Hive hive, const HiveEdit& edit)
 {
     std::string folder = registryFolder();

@@ -46,8 +46,6 @@ std::string hiveFilePath(Hive hive);
 // The image is kept for the process and read again only when the file has
 // changed, so that a run of calls reads and parses it once.
 LONG loadHive(Hive hive, std::shared_ptr<const RegistryKeyNode>& root);
-// The same, as a copy.
-LONG loadHive(Hive hive, RegistryKeyNode& root);
 
 // Runs `edit` on the current hive while holding the hive's lock, and stores
 // the result when the edit succeeds and sets `changed`. The edit's own error,

@@ -1,11 +1,10 @@
 #include "platform/timelinexml.h"
 
 #include "platform/guid.h"
+#include "platform/outputfile.h"
 #include "platform/timelinewalk.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -195,22 +194,7 @@ private:
     int depth_ = 0;
 };
 
-} // namespace
-
-void appendXmlText(std::string& out, const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t plain = i;
-        while (plain < text.size() && !needsEscape(static_cast<unsigned char>(text[plain])))
-            ++plain;
-        out.append(text, i, plain - i);
-        if (plain == text.size())
-            return;
-        i = appendSpecial(out, text, plain);
-    }
-}
-
+// The HRESULT of a file write that failed with the errno `error`.
 HRESULT timelineFileError(int error)
 {
     switch (error) {
@@ -224,6 +208,22 @@ HRESULT timelineFileError(int error)
         return E_ACCESSDENIED;
     default:
         return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    }
+}
+
+} // namespace
+
+void appendXmlText(std::string& out, const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t plain = i;
+        while (plain < text.size() && !needsEscape(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        out.append(text, i, plain - i);
+        if (plain == text.size())
+            return;
+        i = appendSpecial(out, text, plain);
     }
 }
 
@@ -242,12 +242,8 @@ HRESULT saveTimelineFile(IAMTimeline* timeline, const std::string& path)
     std::string xml;
     if (HRESULT hr = saveTimelineXml(timeline, xml); FAILED(hr))
         return hr;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file)
-        return timelineFileError(errno);
-    if (std::fwrite(xml.data(), 1, xml.size(), file.get()) != xml.size())
-        return timelineFileError(errno);
-    if (std::fclose(file.release()) != 0)
-        return timelineFileError(errno);
-    return S_OK;
+    OutputFile file(path);
+    if (file.write(xml) && file.commit())
+        return S_OK;
+    return timelineFileError(file.error());
 }

@@ -8,7 +8,8 @@
 
 // The file's text in UTF-8; the first failing read ends it with its HRESULT.
 HRESULT saveTimelineXml(IAMTimeline* timeline, std::string& xml);
-// Writes the text to a file. A path that does not exist gives
+// Writes the text to a file, whole or not at all (platform/outputfile.h). A
+// path that does not exist gives
 // HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), one that may not be written
 // E_ACCESSDENIED, any other write failure HRESULT_FROM_WIN32(ERROR_WRITE_FAULT).
 HRESULT saveTimelineFile(IAMTimeline* timeline, const std::string& path);
@@ -18,5 +19,3 @@ HRESULT saveTimelineFile(IAMTimeline* timeline, const std::string& path);
 // XML cannot carry at all (other control characters, U+FFFE, U+FFFF) as
 // U+FFFD. Runs of plain text are copied whole.
 void appendXmlText(std::string& out, const std::string& text);
-// The HRESULT of a file write that failed with the errno `error`, as above.
-HRESULT timelineFileError(int error);

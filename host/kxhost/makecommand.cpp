@@ -4,10 +4,10 @@
 #include "host/kxhost/arguments.h"
 #include "host/makemonitor.h"
 #include "host/makereport.h"
-#include "host/outputfile.h"
 #include "host/productionsvg.h"
 #include "host/projectreader.h"
 #include "hostapi/userprefflags.h"
+#include "platform/outputfile.h"
 #include "platform/timelinexml.h"
 
 #include <sys/stat.h>
@@ -127,17 +127,6 @@ std::string absolutePath(const std::string& path)
     return error ? path : absolute.lexically_normal().string();
 }
 
-HRESULT saveTimeline(IAMTimeline* timeline, const std::string& path)
-{
-    std::string xml;
-    if (HRESULT hr = saveTimelineXml(timeline, xml); FAILED(hr))
-        return hr;
-    OutputFile file(path);
-    if (file.write(xml) && file.commit())
-        return S_OK;
-    return timelineFileError(file.error());
-}
-
 namespace {
 
 // What the timeline holds, read while the style still lives.
@@ -145,7 +134,7 @@ void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport&
 {
     report.written = true;
     report.timelineFile = request.out;
-    report.saved = saveTimeline(timeline, request.out);
+    report.saved = saveTimelineFile(timeline, request.out);
     inspectProduction(timeline, report, outline);
 }
 

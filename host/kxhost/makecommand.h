@@ -23,8 +23,6 @@ int make(int argc, char** argv);
 // The path made absolute, so that media paths in a timeline do not depend on
 // the folder kxhost ran in.
 std::string absolutePath(const std::string& path);
-// Saves the timeline's file, whole or not at all (host/outputfile.h).
-HRESULT saveTimeline(IAMTimeline* timeline, const std::string& path);
 // Whether a written timeline was saved and passes the structure check; what
 // went wrong goes to the error stream.
 bool timelineSound(const std::string& file, HRESULT saved, const std::vector<std::string>& structureProblems);

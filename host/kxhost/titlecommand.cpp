@@ -61,7 +61,7 @@ void readTimeline(IAMTimeline* timeline, const TitleFiles& files, TitleReport& r
 {
     report.written = true;
     report.timelineFile = files.out;
-    report.saved = saveTimeline(timeline, files.out);
+    report.saved = saveTimelineFile(timeline, files.out);
     HRESULT hr = outlineTitle(timeline, report.outline);
     if (SUCCEEDED(hr))
         hr = checkTimeline(timeline, report.structureProblems);

@@ -284,8 +284,9 @@ TEST_F(RegistryTest, AHiveAnotherProcessReplacedIsReadAgain)
     EXPECT_EQ(1u, count());
     EXPECT_EQ(1u, count());
 
-    RegistryKeyNode root;
-    ASSERT_EQ(ERROR_SUCCESS, loadHive(Hive::LocalMachine, root));
+    std::shared_ptr<const RegistryKeyNode> image;
+    ASSERT_EQ(ERROR_SUCCESS, loadHive(Hive::LocalMachine, image));
+    RegistryKeyNode root = *image;
     root.subkeys["Software"].subkeys["Shared"].values["Count"].data = {2, 0, 0, 0};
     const std::string path = folder_.path() + "/HKEY_LOCAL_MACHINE.hive";
     writeFile(path + ".other", serializeHive(root));

@@ -81,11 +81,11 @@ inline void dumpRegistryKey(const RegistryKeyNode& key, const std::string& path,
 
 inline std::string dumpHive(Hive hive)
 {
-    RegistryKeyNode root;
+    std::shared_ptr<const RegistryKeyNode> root;
     std::string out;
     if (loadHive(hive, root) != ERROR_SUCCESS)
         return "<unreadable>";
-    dumpRegistryKey(root, "", out);
+    dumpRegistryKey(*root, "", out);
     return out;
 }
 

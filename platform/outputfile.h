@@ -1,5 +1,5 @@
-// A file the test host writes (a timeline, a drawing, a summary, a generated
-// project), written whole or not at all: the bytes go to a new temporary file
+// A file written whole or not at all (a timeline, and the test host's
+// drawings, summaries and generated projects): the bytes go to a new temporary file
 // in the target's folder, which is flushed to the disk and renamed over the
 // target. Until then the target stays as it was, and whatever fails, the
 // temporary file is removed. Only a regular file may stand at the target: a

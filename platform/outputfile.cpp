@@ -1,4 +1,4 @@
-#include "host/outputfile.h"
+#include "platform/outputfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
