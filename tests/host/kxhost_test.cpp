@@ -1,6 +1,7 @@
 // The command-line tool as a user runs it.
 #include "effectspecs/xmldocument.h"
 #include "platform/widestring.h"
+#include "tests/host/kxhostfolder.h"
 #include "tests/host/kxhostrun.h"
 #include "tests/support/scopedenv.h"
 
@@ -148,19 +149,9 @@ size_t countOf(const std::string& text, const std::string& part)
 }
 
 // A folder of the test's own for registries and projects.
-class KxhostFiles : public ::testing::Test {
+class KxhostFiles : public KxhostFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("kxhost-files-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    std::string registry() const { return " --registry '" + path("registry") + "'"; }
-
-    fs::path folder_;
+    KxhostFiles() : KxhostFolderTest("kxhost-files") {}
 };
 
 TEST_F(KxhostFiles, RegistersListsAndUnregistersTheStyles)

@@ -4,6 +4,7 @@
 // its HRESULT.
 #include "effectspecs/xmldocument.h"
 #include "platform/widestring.h"
+#include "tests/host/kxhostfolder.h"
 #include "tests/host/kxhostrun.h"
 #include "tests/host/summaryjson.h"
 
@@ -26,27 +27,20 @@ namespace {
 const std::string kDemo = KX_EXAMPLES_DIR "/demo/project.json";
 
 // A registry with Fennick and Orrisdale, and a folder for what make writes.
-class KxhostMake : public ::testing::Test {
+class KxhostMake : public KxhostFolderTest {
 protected:
+    KxhostMake() : KxhostFolderTest("kxhost-make") {}
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("kxhost-make-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
         const Outcome registered = kxhost("register" + registry() + " '" + pluginPath("S52608_Fennick") + "' '" +
                                           pluginPath("S52606_Orrisdale") + "'");
         ASSERT_EQ(0, registered.status) << registered.err;
     }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    std::string registry() const { return " --registry '" + path("registry") + "'"; }
     Outcome make(const std::string& arguments, const std::string& project = kDemo)
     {
         return kxhost("make" + registry() + " --project '" + project + "' --out '" + path("made.xtl") + "' " +
                       arguments);
     }
-
-    fs::path folder_;
 };
 
 TEST_F(KxhostMake, MakesTheDemoAndSaysWhatTheProductionHolds)

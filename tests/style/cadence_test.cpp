@@ -8,9 +8,11 @@
 // E_OUTOFMEMORY, neither leaving a temporary file behind.
 #include "host/projectreader.h"
 #include "selection/smartpic.h"
+#include "tests/host/kxhostfolder.h"
 #include "tests/host/kxhostrun.h"
 #include "tests/host/summaryjson.h"
 #include "tests/style/cadence/cadence.h"
+#include "tests/style/construction.h"
 #include "tests/style/teststyle.h"
 
 #include <gmock/gmock.h>
@@ -84,38 +86,7 @@ private:
     void recordProgress() { progressAtStages.push_back(ProgressLock().state().progress); }
 };
 
-// One construction of a project with Cadence against the test host; at the
-// end every host object must have come back once.
-class CadenceConstruction {
-public:
-    explicit CadenceConstruction(Project project) : host(std::move(project))
-    {
-        resetProgressRecord();
-        createComObject<CComObject<RecordedCadence>>(nullptr, IID_IKXStyle, reinterpret_cast<void**>(&style));
-        object = static_cast<RecordedCadence*>(style.p);
-        style->Initialize();
-    }
-    ~CadenceConstruction()
-    {
-        style.Release();
-        setInterfaceFactory(nullptr);
-        EXPECT_THAT(host.teardown(), IsEmpty());
-    }
-    CadenceConstruction(const CadenceConstruction&) = delete;
-    CadenceConstruction& operator=(const CadenceConstruction&) = delete;
-
-    HRESULT construct() { return style->ConstructVelvra(host.appInfo(), nullptr); }
-    uint32_t makeStatus() const
-    {
-        _KX_VELVRA_MAKE_STATUS status{};
-        style->GetPostMakeStatus(&status);
-        return static_cast<uint32_t>(status);
-    }
-
-    TestHost host;
-    CComPtr<IKXStyle> style;
-    RecordedCadence* object = nullptr;
-};
+using CadenceConstruction = StyleConstruction<RecordedCadence>;
 
 // The progress record stores one more than a report above it; the programme
 // stores 11 to 70 on its rows in between.
@@ -123,7 +94,7 @@ TEST(CadenceRoad, ReportsProgress5And10And70ThenTheDriver75And80)
 {
     CadenceConstruction construction(loadProject(kDemo));
     ASSERT_EQ(S_OK, construction.construct());
-    const std::vector<int>& stages = construction.object->progressAtStages;
+    const std::vector<int>& stages = construction.object().progressAtStages;
     ASSERT_EQ(4u, stages.size());
     EXPECT_EQ(6, stages[0]);
     EXPECT_EQ(11, stages[1]);
@@ -152,8 +123,8 @@ TEST(CadenceRoad, MusicNeedingMoreThanOnePassOfTheFootageSaysItHadToRepeat)
     project.preferences.flags |= kPrefUserLength | kPrefNoNaturalCap;
     CadenceConstruction construction(project);
     ASSERT_EQ(S_OK, construction.construct());
-    EXPECT_FLOAT_EQ(40.0f, construction.object->naturalLength);
-    EXPECT_FLOAT_EQ(100.0f, construction.object->musicLength);
+    EXPECT_FLOAT_EQ(40.0f, construction.object().naturalLength);
+    EXPECT_FLOAT_EQ(100.0f, construction.object().musicLength);
     EXPECT_EQ(3, constr::MediaSelector::passCount(100, 40, 2));
     EXPECT_TRUE(construction.makeStatus() & KX_MAKE_HAD2REPEATMUSIC);
 }
@@ -183,7 +154,7 @@ TEST(CadenceRoad, CutsTheMusicAtItsCutCandidates)
     CadenceConstruction construction(sparseCandidates(loadProject(kDemo)));
     ASSERT_EQ(S_OK, construction.construct());
     const Project& project = construction.host.project();
-    const std::vector<TimeSlot>& cuts = construction.object->musicCuts;
+    const std::vector<TimeSlot>& cuts = construction.object().musicCuts;
     ASSERT_GT(cuts.size(), 20u);
     for (size_t i = 0; i + 1 < cuts.size(); ++i)
         EXPECT_LT(distanceToNearest(cuts[i].end, project.music.cutCandidates), 1e-3) << i;
@@ -191,8 +162,8 @@ TEST(CadenceRoad, CutsTheMusicAtItsCutCandidates)
     // The segments the media selector left tile the music; most of their
     // joints are the music's cuts, a few split a cut where a shot of the
     // footage ends.
-    const std::vector<TimeSlot>& segments = construction.object->selected.cutSegments;
-    ASSERT_EQ(segments.size(), construction.object->selected.sourceSelections.size());
+    const std::vector<TimeSlot>& segments = construction.object().selected.cutSegments;
+    ASSERT_EQ(segments.size(), construction.object().selected.sourceSelections.size());
     EXPECT_FLOAT_EQ(0.0f, segments.front().start);
     EXPECT_NEAR(cuts.back().end, segments.back().end, 1e-3);
     size_t atCandidates = 0;
@@ -217,7 +188,7 @@ TEST(CadenceRoad, CutsShorterAndHardWhereTheMusicIsIntense)
     CadenceConstruction construction(calmThenIntense());
     ASSERT_EQ(S_OK, construction.construct());
     const float half = construction.host.project().music.length / 2;
-    const std::vector<TimeSlot>& cuts = construction.object->musicCuts;
+    const std::vector<TimeSlot>& cuts = construction.object().musicCuts;
     double calm = 0, intense = 0;
     int calmCount = 0, intenseCount = 0;
     for (const TimeSlot& cut : cuts) {
@@ -237,8 +208,8 @@ TEST(CadenceRoad, CutsShorterAndHardWhereTheMusicIsIntense)
     // A joint takes the transition the intensity at the start of the segment
     // before it asks for; pieces that continue one shot of a clip fade
     // whatever the music.
-    const std::vector<TimeSlot>& segments = construction.object->selected.cutSegments;
-    const EffectParamList& joints = construction.object->built.jointTransitions;
+    const std::vector<TimeSlot>& segments = construction.object().selected.cutSegments;
+    const EffectParamList& joints = construction.object().built.jointTransitions;
     ASSERT_EQ(segments.size(), joints.size() + 1);
     size_t intenseJoints = 0;
     size_t hardCuts = 0;
@@ -277,7 +248,7 @@ TEST(CadenceRoad, ShowsThePicturesThePictureScorerChose)
 {
     CadenceConstruction construction(manyPictures());
     ASSERT_EQ(S_OK, construction.construct());
-    RecordedCadence& style = *construction.object;
+    RecordedCadence& style = construction.object();
     const Project& project = construction.host.project();
 
     std::vector<PictureNote> notes;
@@ -305,19 +276,15 @@ TEST(CadenceRoad, ShowsThePicturesThePictureScorerChose)
 
 // A registry with Cadence, and a folder for what make writes and for the
 // temporary files of the style.
-class CadenceMake : public ::testing::Test {
+class CadenceMake : public KxhostFolderTest {
 protected:
+    CadenceMake() : KxhostFolderTest("cadence-make") {}
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("cadence-make-" + std::to_string(::getpid()));
         fs::create_directories(folder_ / "tmp");
         const Outcome registered = kxhost("register" + registry() + " '" + KX_CADENCE_PLUGIN + "'");
         ASSERT_EQ(0, registered.status) << registered.err;
     }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    std::string registry() const { return " --registry '" + path("registry") + "'"; }
     // With TMPDIR in the test's folder, and the style's table hook when given.
     Outcome make(const std::string& out, const std::string& tableHook = "")
     {
@@ -328,8 +295,6 @@ protected:
                       RunAs{"", environment, ""});
     }
     bool temporaryFolderEmpty() const { return fs::is_empty(folder_ / "tmp"); }
-
-    fs::path folder_;
 };
 
 TEST_F(CadenceMake, MakesTheDemoWholeAndTheSameSeedGivesTheSameTimeline)

@@ -6,6 +6,7 @@
 #include "host/projectreader.h"
 #include "platform/timelinecheck.h"
 #include "tests/style/cadence/cadence.h"
+#include "tests/style/construction.h"
 #include "tests/style/teststyle.h"
 
 #include <gmock/gmock.h>
@@ -139,14 +140,11 @@ TEST(CadenceProperty, EveryRandomProjectMakesASoundTimelineFromUsableFootage)
     for (unsigned seed = 1; seed <= kProjects; ++seed) {
         SCOPED_TRACE("project " + std::to_string(seed));
         const Project project = RandomProject(seed).make(pictureFiles);
-        TestHost host(project);
-        resetProgressRecord();
-        CComPtr<IKXStyle> style;
-        createComObject<CComObject<ListedCadence>>(nullptr, IID_IKXStyle, reinterpret_cast<void**>(&style));
-        ASSERT_EQ(S_OK, style->Initialize());
-        ASSERT_EQ(S_OK, style->ConstructVelvra(host.appInfo(), nullptr));
+        StyleConstruction<ListedCadence> construction(project);
+        ASSERT_EQ(S_OK, construction.initialized);
+        ASSERT_EQ(S_OK, construction.construct());
 
-        const WorkLists& built = static_cast<ListedCadence*>(style.p)->built;
+        const WorkLists& built = construction.built();
         ASSERT_FALSE(built.sourceSelections.empty());
         for (const TimeSlot& selection : built.sourceSelections) {
             ASSERT_GE(selection.sourceIndex, 0) << describe(project, selection);
@@ -158,17 +156,14 @@ TEST(CadenceProperty, EveryRandomProjectMakesASoundTimelineFromUsableFootage)
             }
         }
 
+        IKXStyle* style = construction.style.style;
         style->SetTimelineFormat(project.video, project.audio);
         CComPtr<IAMTimeline> timeline;
         LONG preview = 0;
-        ASSERT_EQ(S_OK, style->ProcessVelvraTimeLine(host.appInfo(), &timeline, &preview));
+        ASSERT_EQ(S_OK, style->ProcessVelvraTimeLine(construction.host.appInfo(), &timeline, &preview));
         std::vector<std::string> problems;
         EXPECT_EQ(S_OK, checkTimeline(timeline, problems));
         EXPECT_THAT(problems, IsEmpty());
-        timeline.Release();
-        style.Release();
-        setInterfaceFactory(nullptr);
-        EXPECT_THAT(host.teardown(), IsEmpty());
     }
 }
 

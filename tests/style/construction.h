@@ -1,5 +1,5 @@
-// Keep-all constructions through the test host: a project of videos whose
-// shots have chosen lengths, a style of the test class with the parameters a
+// Constructions through the test host: a project of videos whose shots have
+// chosen lengths, a style of the test class (or another) with the parameters a
 // test sets, the work lists the construction built and the timeline it writes.
 #pragma once
 
@@ -80,24 +80,27 @@ inline std::string pictureEffectLines(bool inside, const std::string& xml)
     return kept;
 }
 
-class Construction {
+// One construction with a style object of class Style against the test host;
+// at the end every host object must have come back once.
+template <class Style>
+class StyleConstruction {
 public:
-    explicit Construction(Project project) : host(std::move(project), CallLog::Kept)
+    explicit StyleConstruction(Project project) : host(std::move(project), CallLog::Kept)
     {
         resetProgressRecord();
-        style.style->Initialize();
+        initialized = style.style->Initialize();
     }
-    ~Construction()
+    ~StyleConstruction()
     {
         style.style.Release();
         setInterfaceFactory(nullptr);
         EXPECT_THAT(host.teardown(), ::testing::IsEmpty());
     }
-    Construction(const Construction&) = delete;
-    Construction& operator=(const Construction&) = delete;
+    StyleConstruction(const StyleConstruction&) = delete;
+    StyleConstruction& operator=(const StyleConstruction&) = delete;
 
-    TestStyle& object() const { return *style.object; }
-    const BuiltSequence& built() const { return style.object->built; }
+    Style& object() const { return *style.object; }
+    const auto& built() const { return style.object->built; }
     HRESULT construct() { return style.style->ConstructVelvra(host.appInfo(), nullptr); }
     uint32_t makeStatus() const
     {
@@ -121,5 +124,7 @@ public:
     }
 
     TestHost host;
-    StyleUnderTest style;
+    StyleObject<Style> style;
+    HRESULT initialized = E_FAIL;
 };
+using Construction = StyleConstruction<TestStyle>;

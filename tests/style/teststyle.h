@@ -80,19 +80,21 @@ protected:
     }
 };
 
-// A new style object with one reference, and its class.
-struct StyleUnderTest {
-    StyleUnderTest()
+// A new style object of class Style with one reference, and its class.
+template <class Style>
+struct StyleObject {
+    StyleObject()
     {
-        createComObject<CComObject<TestStyle>>(nullptr, IID_IKXStyle, reinterpret_cast<void**>(&style));
-        object = static_cast<TestStyle*>(style.p);
+        createComObject<CComObject<Style>>(nullptr, IID_IKXStyle, reinterpret_cast<void**>(&style));
+        object = static_cast<Style*>(style.p);
     }
 
     IKXMakeStat* makeStat() const { return object; }
 
     CComPtr<IKXStyle> style;
-    TestStyle* object = nullptr;
+    Style* object = nullptr;
 };
+using StyleUnderTest = StyleObject<TestStyle>;
 
 // The test plug-in S52601_Tamblin, a module of its own with its own module-wide
 // state, loaded for one test and unloaded after it.
