@@ -448,9 +448,14 @@ int Slice::featureListCount(int index)
     return reportCount("ISlice::featureListCount", callArguments(index), countOf(featureList(index).size()));
 }
 
+std::vector<float> Slice::queryFeatures() const
+{
+    return std::vector<float>(queryParams_, queryParams_ + 3);
+}
+
 int Slice::featureCount()
 {
-    return reportCount("ISlice::featureCount", "()", countOf(features().size()));
+    return reportCount("ISlice::featureCount", "()", query_ ? 3 : countOf(lists_->features.size()));
 }
 
 void Slice::getFeatureList(int index, float* values)
@@ -462,7 +467,10 @@ void Slice::getFeatureList(int index, float* values)
 void Slice::getFeatures(float* values)
 {
     enter("ISlice::getFeatures", "()");
-    writeList("ISlice::getFeatures", "ISlice::featureCount()", features(), values);
+    if (query_)
+        writeList("ISlice::getFeatures", "ISlice::featureCount()", queryFeatures(), values);
+    else
+        writeList("ISlice::getFeatures", "ISlice::featureCount()", lists_->features, values);
 }
 
 void Slice::setQueryParam1(float value)

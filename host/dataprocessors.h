@@ -170,15 +170,14 @@ public:
 
 private:
     const std::vector<float>& featureList(int index) const;
-    // A query slice answers with its three query values.
-    const std::vector<float>& features() const { return query_ ? queryParams_ : lists_->features; }
+    std::vector<float> queryFeatures() const;
 
     double start_ = -1;
     double end_ = -1;
     // The slice whose lists this one serves.
     const SliceData* lists_;
     bool query_;
-    std::vector<float> queryParams_{-1, -1, -1};
+    float queryParams_[3] = {-1, -1, -1};
 };
 
 class AudioInfo final : public IAudioInfo, public HandedOutObject {
