@@ -87,7 +87,7 @@ endfunction()
 # One deliverable: the plug-in MODULE.so with its style class CLASS (declared in
 # styles/MODULE/<class in lower case>.h, built into the styles library) and its
 # text class CLASS + "Text" (titles/textbase.h), its server and its resources,
-# made from style/deliverable.cpp.in, and its style folder (kx_add_style_folder,
+# made from styles/deliverable.cpp.in, and its style folder (kx_add_style_folder,
 # SCRAMBLED as there). The module's name is listed in the global property
 # KX_DELIVERABLES.
 function(kx_add_deliverable module)
@@ -95,9 +95,7 @@ function(kx_add_deliverable module)
   set(MODULE ${module})
   set(CLASS ${D_CLASS})
   string(TOUPPER ${module} MODULE_UPPER)
-  string(TOLOWER ${D_CLASS} class_file)
-  set(CLASS_HEADER "styles/${module}/${class_file}.h")
-  set(TEXT_CLASS_HEADER "titles/textbase.h")
+  string(TOLOWER ${D_CLASS} CLASS_FILE)
   string(TOUPPER ${D_STYLE_CLASS_ID} STYLE_CLASS_ID)
   string(TOUPPER ${D_TEXT_CLASS_ID} TEXT_CLASS_ID)
   string(TOUPPER ${D_TYPE_LIBRARY_ID} TYPE_LIBRARY_ID)
@@ -105,7 +103,7 @@ function(kx_add_deliverable module)
   kx_guid_initializer(${TEXT_CLASS_ID} TEXT_CLASS_GUID)
   kx_guid_initializer(${TYPE_LIBRARY_ID} TYPE_LIBRARY_GUID)
   set(server ${CMAKE_CURRENT_BINARY_DIR}/${module}_server.cpp)
-  configure_file(${PROJECT_SOURCE_DIR}/style/deliverable.cpp.in ${server} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/styles/deliverable.cpp.in ${server} @ONLY)
   kx_add_plugin(${module} SOURCES ${server} LIBS styles titles)
   kx_add_style_folder(${module} SCRAMBLED ${D_SCRAMBLED})
   set_property(GLOBAL APPEND PROPERTY KX_DELIVERABLES ${module})

@@ -1,7 +1,7 @@
 // The plug-in shell of a deliverable: the server behind its four exports, with
 // its style class, its text class, its type library and the style category.
 // Each deliverable's server and resources are made by the build from
-// style/deliverable.cpp.in (kx_add_deliverable, cmake/KxPlugin.cmake).
+// styles/deliverable.cpp.in (kx_add_deliverable, cmake/KxPlugin.cmake).
 #pragma once
 
 #include "hostapi/styleinterfaces.h"
