@@ -230,7 +230,7 @@ void countElements(xmlNodePtr node, std::map<std::string, int>& counts)
 
 class Production : public ::testing::TestWithParam<bool> {};
 
-TEST_P(Production, WritesEveryNodeAndCallThePartsPrescribe)
+TEST_P(Production, WritesAndSavesEveryNodeWithAFixedNumberOfEachCall)
 {
     bool preview = GetParam();
     TimeLine description;
