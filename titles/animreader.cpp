@@ -79,7 +79,7 @@ private:
 namespace {
 
 // The least bytes each repeated structure takes, against which its count is
-// checked before anything is made for it.
+// checked before any of it is read.
 constexpr size_t kRecordHeaderBytes = 8;
 constexpr size_t kKeyframeFixedBytes = 14;
 constexpr size_t kMinKeyframeBytes = 8 + kKeyframeFixedBytes;
@@ -111,6 +111,17 @@ bool regularFile(const std::string& path)
 }
 
 } // namespace
+
+// The element pictures of one file: the folder they are in, the pixels still
+// allowed, and the placeholder kind each picture loaded gave by element id, so
+// that no picture is loaded twice, whatever came of it.
+struct AnimReader::ElementPictures {
+    explicit ElementPictures(std::u16string pictureFolder) : folder(std::move(pictureFolder)) {}
+
+    std::u16string folder;
+    uint64_t pixelBudget = kMaxElementPixels;
+    std::map<int32_t, int> kinds;
+};
 
 AnimCanvas::AnimCanvas(UINT width, UINT height)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height)
@@ -179,8 +190,7 @@ std::unique_ptr<Animation> AnimReader::readFile(const std::u16string& folder, co
     if (!file.read(signature) || signature != kAnimationSignature || !file.read(declaredLength))
         return nullptr;
     auto animation = std::make_unique<Animation>();
-    const std::u16string pictures = pictureFolder(folder, fileName);
-    uint64_t pixelBudget = kMaxElementPixels;
+    ElementPictures pictures(pictureFolder(folder, fileName));
     while (file.left() >= kRecordHeaderBytes) {
         uint32_t id = 0;
         uint32_t length = 0;
@@ -193,7 +203,7 @@ std::unique_ptr<Animation> AnimReader::readFile(const std::u16string& folder, co
                 animation->root = std::move(track);
         } else if (id == kAnimSymbolRecord) {
             AnimSymbol symbol;
-            if (readSymbol(body, symbol, pictures, *animation, pixelBudget))
+            if (readSymbol(body, symbol, *animation, pictures))
                 animation->symbols[symbol.id] = std::move(symbol);
         } else if (id == kAnimValueRecord) {
             uint8_t b[4];
@@ -213,10 +223,12 @@ bool AnimReader::readTrack(Body& body, AnimTrack& track, int nesting)
     int32_t trackCount = 0;
     if (!body.read(trackCount) || !countFits(trackCount, body.left(), kMinTrackBytes))
         return false;
-    track.children.resize(static_cast<size_t>(trackCount));
-    for (AnimTrack& child : track.children)
+    for (int32_t i = 0; i < trackCount; ++i) {
+        AnimTrack child;
         if (!readTrack(body, child, nesting + 1))
             return false;
+        track.children.push_back(std::move(child));
+    }
     return true;
 }
 
@@ -224,36 +236,44 @@ bool AnimReader::readKeyframes(Body& body, int32_t count, std::vector<AnimKeyfra
 {
     if (!countFits(count, body.left(), kMinKeyframeBytes))
         return false;
-    keyframes.resize(static_cast<size_t>(count));
-    for (AnimKeyframe& keyframe : keyframes) {
-        uint32_t tag = 0;
-        uint32_t length = 0;
-        uint8_t interpolate = 0;
-        uint8_t isLast = 0;
-        if (!body.read(tag) || !body.read(length) || length < kKeyframeFixedBytes || length > body.left())
+    for (int32_t i = 0; i < count; ++i) {
+        AnimKeyframe keyframe;
+        if (!readKeyframe(body, keyframe))
             return false;
-        Body fields = body.split(length);
-        fields.read(keyframe.time);
-        fields.read(keyframe.symbolId);
-        fields.read(interpolate);
-        fields.read(isLast);
-        keyframe.interpolate = interpolate != 0;
-        keyframe.isLast = isLast != 0;
-        while (fields.left() >= kRecordHeaderBytes) {
-            uint32_t id = 0;
-            uint32_t subLength = 0;
-            fields.read(id);
-            fields.read(subLength);
-            if (subLength > fields.left())
+        keyframes.push_back(keyframe);
+    }
+    return true;
+}
+
+bool AnimReader::readKeyframe(Body& body, AnimKeyframe& keyframe)
+{
+    uint32_t tag = 0;
+    uint32_t length = 0;
+    uint8_t interpolate = 0;
+    uint8_t isLast = 0;
+    if (!body.read(tag) || !body.read(length) || length < kKeyframeFixedBytes || length > body.left())
+        return false;
+    Body fields = body.split(length);
+    fields.read(keyframe.time);
+    fields.read(keyframe.symbolId);
+    fields.read(interpolate);
+    fields.read(isLast);
+    keyframe.interpolate = interpolate != 0;
+    keyframe.isLast = isLast != 0;
+    while (fields.left() >= kRecordHeaderBytes) {
+        uint32_t id = 0;
+        uint32_t subLength = 0;
+        fields.read(id);
+        fields.read(subLength);
+        if (subLength > fields.left())
+            return false;
+        Body sub = fields.split(subLength);
+        if (id == kAnimMatrixRecord && !readMatrix(sub, keyframe.matrix))
+            return false;
+        if (id == kAnimColorTransformRecord) {
+            if (!readColorTransform(sub, keyframe.colorTransform))
                 return false;
-            Body sub = fields.split(subLength);
-            if (id == kAnimMatrixRecord && !readMatrix(sub, keyframe.matrix))
-                return false;
-            if (id == kAnimColorTransformRecord) {
-                if (!readColorTransform(sub, keyframe.colorTransform))
-                    return false;
-                keyframe.hasColorTransform = true;
-            }
+            keyframe.hasColorTransform = true;
         }
     }
     return true;
@@ -276,8 +296,7 @@ bool AnimReader::readColorTransform(Body& body, AnimColorTransform& transform)
     return true;
 }
 
-bool AnimReader::readSymbol(Body& body, AnimSymbol& symbol, const std::u16string& pictures, Animation& animation,
-                            uint64_t& pixelBudget)
+bool AnimReader::readSymbol(Body& body, AnimSymbol& symbol, Animation& animation, ElementPictures& pictures)
 {
     int32_t elementCount = 0;
     if (!body.read(symbol.id))
@@ -285,48 +304,59 @@ bool AnimReader::readSymbol(Body& body, AnimSymbol& symbol, const std::u16string
     for (double& bound : symbol.bounds)
         if (!body.read(bound))
             return false;
-    return body.read(elementCount) && readElements(body, elementCount, pictures, symbol, animation, pixelBudget);
+    return body.read(elementCount) && readElements(body, elementCount, symbol, animation, pictures);
 }
 
-bool AnimReader::readElements(Body& body, int32_t count, const std::u16string& pictures, AnimSymbol& symbol,
-                              Animation& animation, uint64_t& pixelBudget)
+bool AnimReader::readElements(Body& body, int32_t count, AnimSymbol& symbol, Animation& animation,
+                              ElementPictures& pictures)
 {
     if (!countFits(count, body.left(), kElementBytes))
         return false;
-    symbol.elements.resize(static_cast<size_t>(count));
-    for (AnimElement& element : symbol.elements) {
+    for (int32_t i = 0; i < count; ++i) {
+        AnimElement element;
         if (!body.read(element.id) || !readMatrix(body, element.matrix))
             return false;
-        const std::u16string path = pictures + utf8ToWide(std::to_string(element.id)) + u".png";
-        loadElementPicture(path, element, animation, pixelBudget);
+        element.placeholderKind = pictureKind(element.id, animation, pictures);
+        symbol.elements.push_back(element);
     }
     return true;
 }
 
-void AnimReader::loadElementPicture(const std::u16string& path, AnimElement& element, Animation& animation,
-                                    uint64_t& pixelBudget)
+int AnimReader::pictureKind(int32_t elementId, Animation& animation, ElementPictures& pictures)
+{
+    const auto [known, first] = pictures.kinds.try_emplace(elementId, kNoCanvas);
+    if (first) {
+        const std::u16string path = pictures.folder + utf8ToWide(std::to_string(elementId)) + u".png";
+        known->second = loadElementPicture(path, elementId, animation, pictures.pixelBudget);
+    }
+    return known->second;
+}
+
+int AnimReader::loadElementPicture(const std::u16string& path, int32_t elementId, Animation& animation,
+                                   uint64_t& pixelBudget)
 {
     UINT width = 0;
     UINT height = 0;
     if (!regularFile(utf8FilePath(path)) || Gdiplus::GetPngFileSize(path.c_str(), &width, &height) != Gdiplus::Ok ||
         width == 0 || height == 0 || width > kMaxElementPictureSide || height > kMaxElementPictureSide ||
         uint64_t(width) * height > pixelBudget)
-        return;
+        return kNoCanvas;
+    // Charged before decoding, at the size the header claims: a picture that
+    // then fails to decode has cost its decoding all the same.
+    pixelBudget -= uint64_t(width) * height;
     Gdiplus::GpBitmap* picture = nullptr;
     if (Gdiplus::GdipCreateBitmapFromFile(path.c_str(), &picture) != Gdiplus::Ok)
-        return;
-    // The picture's own size, which its header declared and its decoding kept.
-    Gdiplus::GdipGetImageWidth(picture, &width);
-    Gdiplus::GdipGetImageHeight(picture, &height);
+        return kNoCanvas;
+    // A canvas of the size charged; a picture changed since is clipped to it.
     auto canvas = std::make_unique<AnimCanvas>(width, height);
     canvas->fill(0);
     const bool drawn = canvas->createBitmap() && canvas->draw(picture);
     Gdiplus::GdipDisposeImage(picture);
     if (!drawn)
-        return;
-    pixelBudget -= uint64_t(width) * height;
-    element.placeholderKind = classifyPlaceholder(*canvas);
-    animation.canvases[element.id] = std::move(canvas);
+        return kNoCanvas;
+    const PlaceholderKind kind = classifyPlaceholder(*canvas);
+    animation.canvases[elementId] = std::move(canvas);
+    return kind;
 }
 
 double measureAnimationLength(const std::u16string& folder, const std::u16string& fileName)

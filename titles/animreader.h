@@ -15,8 +15,12 @@
 // The files are outside input. Every body is read inside its declared length and
 // reading goes on behind it; a body that does not hold what it declares (short,
 // counts beyond its bytes, tracks nested deeper than kMaxTrackNesting) is dropped
-// whole. Element pictures larger than kMaxElementPictureSide on a side, or beyond
-// kMaxElementPixels for the whole file, get no canvas.
+// whole. Memory grows only with the records read, never with a count a file
+// claims: a record takes at most five times its bytes. Element pictures larger
+// than kMaxElementPictureSide on a side, or beyond kMaxElementPixels for the
+// whole file, get no canvas. Each picture file is loaded at most once per read,
+// however many elements name it, and the size its header claims counts against
+// kMaxElementPixels once accepted, whether its pixels then decode or not.
 #pragma once
 
 #include "platform/imaging.h"
@@ -85,11 +89,13 @@ enum PlaceholderKind {
     kPlainPicture = 4,
 };
 
+// The placeholder kind of an element that has no canvas.
+constexpr int kNoCanvas = -1;
+
 struct AnimElement {
     int32_t id = 0;
     AnimMatrix matrix;
-    // -1 while the element has no canvas.
-    int placeholderKind = -1;
+    int placeholderKind = kNoCanvas;
 };
 
 struct AnimSymbol {
@@ -151,18 +157,26 @@ public:
 private:
     // A bounded view of the bytes of one body (animreader.cpp).
     class Body;
-    // Each reads its structure at the body's position; false when the body does
-    // not hold it.
+    // The element pictures of one read: their folder, the pixels left and what
+    // each picture loaded gave (animreader.cpp).
+    struct ElementPictures;
+    // Each reads its structure at the body's position, appending each record
+    // once it is read; false when the body does not hold it.
     static bool readTrack(Body& body, AnimTrack& track, int nesting);
     static bool readKeyframes(Body& body, int32_t count, std::vector<AnimKeyframe>& keyframes);
+    static bool readKeyframe(Body& body, AnimKeyframe& keyframe);
     static bool readMatrix(Body& body, AnimMatrix& matrix);
     static bool readColorTransform(Body& body, AnimColorTransform& transform);
-    static bool readSymbol(Body& body, AnimSymbol& symbol, const std::u16string& pictures, Animation& animation,
-                           uint64_t& pixelBudget);
-    static bool readElements(Body& body, int32_t count, const std::u16string& pictures, AnimSymbol& symbol,
-                             Animation& animation, uint64_t& pixelBudget);
-    static void loadElementPicture(const std::u16string& path, AnimElement& element, Animation& animation,
-                                   uint64_t& pixelBudget);
+    static bool readSymbol(Body& body, AnimSymbol& symbol, Animation& animation, ElementPictures& pictures);
+    static bool readElements(Body& body, int32_t count, AnimSymbol& symbol, Animation& animation,
+                             ElementPictures& pictures);
+    // The placeholder kind of the element's picture, loaded on the first
+    // element that names it; kNoCanvas when it has none.
+    static int pictureKind(int32_t elementId, Animation& animation, ElementPictures& pictures);
+    // Loads the picture into a canvas kept under the element id, charging the
+    // budget; its placeholder kind, or kNoCanvas when it gets none.
+    static int loadElementPicture(const std::u16string& path, int32_t elementId, Animation& animation,
+                                  uint64_t& pixelBudget);
 };
 
 // The root track's end minus its begin, in seconds; -1 when the file cannot be

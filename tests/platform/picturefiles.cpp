@@ -8,12 +8,14 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -213,6 +215,20 @@ void writeFlatPng(const std::string& path, uint32_t width, uint32_t height)
     write.rows.assign(1, Bytes(width, 0x80));
     if (!file || !write.info || !writeFlatRows(write, width, height, file.get()))
         throw std::runtime_error("cannot write " + path);
+}
+
+void writeCutFlatPng(const std::string& path, uint32_t width, uint32_t height)
+{
+    writeFlatPng(path, width, height);
+    std::ifstream in(path, std::ios::binary);
+    const Bytes png{std::istreambuf_iterator<char>(in), {}};
+    const uint8_t type[] = {'I', 'D', 'A', 'T'};
+    const size_t at = size_t(std::search(png.begin(), png.end(), type, type + 4) - png.begin());
+    if (at < 4 || at >= png.size())
+        throw std::runtime_error("no data chunk in " + path);
+    const uint32_t length = uint32_t(png[at - 4]) << 24 | uint32_t(png[at - 3]) << 16 | uint32_t(png[at - 2]) << 8 |
+                            png[at - 1];
+    std::filesystem::resize_file(path, at + 4 + length / 2);
 }
 
 ScratchFolder::ScratchFolder()

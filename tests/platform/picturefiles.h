@@ -53,6 +53,10 @@ Bytes encodeJpeg(const JpegPicture& picture);
 // Throws std::runtime_error when the file cannot be written.
 void writeFlatPng(const std::string& path, uint32_t width, uint32_t height);
 
+// The same picture with the file cut off halfway through its first data chunk:
+// its header reads whole and sound, its pixels do not decode.
+void writeCutFlatPng(const std::string& path, uint32_t width, uint32_t height);
+
 class ScratchFolder {
 public:
     ScratchFolder();

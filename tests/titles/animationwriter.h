@@ -23,6 +23,9 @@ public:
         bool withColorTransform = false;
         // A sub-record of an id the reader skips.
         bool withUnknown = false;
+        // Bytes cut from the end of the matrix and the colour transform, whose
+        // lengths say so.
+        uint32_t cutShortBy = 0;
     };
 
     struct Track {
@@ -52,10 +55,7 @@ public:
     static Bytes trackBody(const Track& t)
     {
         Bytes body;
-        i32(body, t.depth);
-        f64(body, t.begin);
-        f64(body, t.end);
-        i32(body, static_cast<int32_t>(t.keyframes.size()));
+        trackFields(body, t.begin, t.end, static_cast<int32_t>(t.keyframes.size()), t.depth);
         for (const Keyframe& k : t.keyframes)
             keyframe(body, k);
         i32(body, static_cast<int32_t>(t.children.size()));
@@ -64,6 +64,16 @@ public:
             body.insert(body.end(), nested.begin(), nested.end());
         }
         return body;
+    }
+
+    // A track's fields up to its keyframes, with a keyframe count that a test
+    // may make up.
+    static void trackFields(Bytes& out, double begin, double end, int32_t keyframeCount, int32_t depth = 0)
+    {
+        i32(out, depth);
+        f64(out, begin);
+        f64(out, end);
+        i32(out, keyframeCount);
     }
 
     static Bytes symbolBody(int32_t id, const std::vector<int32_t>& elementIds)
@@ -108,6 +118,14 @@ private:
             f64(out, v);
     }
 
+    static void subRecord(Bytes& out, uint32_t id, Bytes body, uint32_t cutShortBy)
+    {
+        body.resize(body.size() - cutShortBy);
+        u32(out, id);
+        u32(out, static_cast<uint32_t>(body.size()));
+        out.insert(out.end(), body.begin(), body.end());
+    }
+
     static void keyframe(Bytes& out, const Keyframe& k)
     {
         Bytes fields;
@@ -116,17 +134,17 @@ private:
         fields.push_back(1);
         fields.push_back(0);
         if (k.withMatrix) {
-            u32(fields, 3);
-            u32(fields, 48);
-            matrix(fields);
+            Bytes body;
+            matrix(body);
+            subRecord(fields, 3, body, k.cutShortBy);
         }
         if (k.withColorTransform) {
-            u32(fields, 4);
-            u32(fields, 32);
+            Bytes body;
             for (int i = 0; i < 4; ++i)
-                u32(fields, 0x3F800000);
+                u32(body, 0x3F800000);
             for (int i = 0; i < 4; ++i)
-                i32(fields, 0);
+                i32(body, 0);
+            subRecord(fields, 4, body, k.cutShortBy);
         }
         if (k.withUnknown) {
             u32(fields, 9);

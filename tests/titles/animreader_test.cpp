@@ -1,15 +1,18 @@
 // The animation file reader: the length of the root track, the records it
-// skips, the element pictures it classifies, and files that break every rule.
+// skips, the element pictures it classifies, files that break every rule, and
+// the memory and picture loads what a file claims may cost.
 #include "titles/animreader.h"
 
 #include "platform/widestring.h"
 #include "tests/platform/picturefiles.h"
+#include "tests/support/allocationmeter.h"
 #include "tests/support/scopedtempdir.h"
 #include "tests/titles/animationwriter.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +41,18 @@ Bytes spelledPicture(const std::string& text)
     return encodePng(PngPicture(8, 1, PNG_COLOR_TYPE_RGBA, 8, {row}));
 }
 
+// A 1 x 1 picture whose header claims the size given, its checksum left as it
+// was: the size reads, the picture does not decode.
+Bytes claimingPicture(uint32_t width, uint32_t height)
+{
+    Bytes png = encodePng(PngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {{0, 0, 0, 255}}));
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
 Bytes oneTrack(double begin, double end)
 {
     return AnimationWriter().track({begin, end, {}, {}}).bytes();
@@ -63,6 +78,18 @@ protected:
     {
         writeFile(dir.path() + name, bytes);
         return measureAnimationLength(utf8ToWide(dir.path()), utf8ToWide(name));
+    }
+
+    // The file in the folder read with the imaging layer started, as the
+    // length's measure reads it.
+    std::unique_ptr<Animation> read(const std::string& name)
+    {
+        ULONG_PTR token = 0;
+        const Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&token, &input, nullptr);
+        std::unique_ptr<Animation> animation = AnimReader::readFile(utf8ToWide(dir.path()), utf8ToWide(name));
+        Gdiplus::GdiplusShutdown(token);
+        return animation;
     }
 
     ScopedTempDir dir;
@@ -126,22 +153,24 @@ TEST_F(AnimReaderTest, AMissingFileOrAFolderHasNoLength)
 
 // Each damaged record is dropped whole and the reader goes on behind it; what
 // a count or a nesting asks for is checked against the bytes there are.
+// After a track of length 1, a track record of length 9 with the counts given,
+// its body filled up to `bodyBytes` with 0xFF.
+Bytes withCounts(int32_t keyframes, int32_t tracks, size_t bodyBytes = 0)
+{
+    Bytes body;
+    AnimationWriter::trackFields(body, 0, 9, keyframes);
+    AnimationWriter::i32(body, tracks);
+    body.resize(std::max(body.size(), bodyBytes), 0xFF);
+    return AnimationWriter().track({0, 1, {}, {}}).record(1, body).bytes();
+}
+
 TEST_F(AnimReaderTest, DamagedRecordsAreDroppedAndReadingGoesOn)
 {
-    auto withCount = [](int32_t keyframes, int32_t tracks) {
-        Bytes body;
-        AnimationWriter::i32(body, 0);
-        AnimationWriter::f64(body, 0.0);
-        AnimationWriter::f64(body, 9.0);
-        AnimationWriter::i32(body, keyframes);
-        AnimationWriter::i32(body, tracks);
-        return AnimationWriter().track({0, 1, {}, {}}).record(1, body).bytes();
-    };
     const std::vector<LengthCase> cases = {
-        {"a keyframe count of 2^31 - 1", [&] { return withCount(0x7FFFFFFF, 0); }, 1.0},
-        {"a negative keyframe count", [&] { return withCount(-1, 0); }, 1.0},
-        {"a child track count of 2^31 - 1", [&] { return withCount(0, 0x7FFFFFFF); }, 1.0},
-        {"a negative child track count", [&] { return withCount(0, INT32_MIN); }, 1.0},
+        {"a keyframe count of 2^31 - 1", [] { return withCounts(0x7FFFFFFF, 0); }, 1.0},
+        {"a negative keyframe count", [] { return withCounts(-1, 0); }, 1.0},
+        {"a child track count of 2^31 - 1", [] { return withCounts(0, 0x7FFFFFFF); }, 1.0},
+        {"a negative child track count", [] { return withCounts(0, INT32_MIN); }, 1.0},
         {"tracks nested deeper than the limit",
          [] {
              Bytes file = AnimationWriter().track({0, 1, {}, {}}).bytes();
@@ -173,6 +202,16 @@ TEST_F(AnimReaderTest, DamagedRecordsAreDroppedAndReadingGoesOn)
              return AnimationWriter().record(1, body).record(7, {0, 0}).bytes();
          },
          3.0},
+        {"a keyframe's matrix cut short",
+         [] {
+             return AnimationWriter().track({0, 1, {}, {}}).track({0, 8, {{1.0, 1, true, false, false, 8}}, {}}).bytes();
+         },
+         1.0},
+        {"a keyframe's colour transform cut short",
+         [] {
+             return AnimationWriter().track({0, 1, {}, {}}).track({0, 8, {{1.0, 1, false, true, false, 4}}, {}}).bytes();
+         },
+         1.0},
         {"a keyframe whose length runs past its track",
          [] {
              Bytes body = AnimationWriter::trackBody({0, 8, {{1.0, 1}}, {}});
@@ -195,6 +234,70 @@ TEST_F(AnimReaderTest, DamagedRecordsAreDroppedAndReadingGoesOn)
         EXPECT_DOUBLE_EQ(c.length, measure(c.file())) << c.name;
 }
 
+// Files of a quarter of a mebibyte that claim as much as their bytes could hold.
+constexpr size_t kClaimingFileBytes = 256 << 10;
+const size_t kLeastTrackBytes = AnimationWriter::trackBody({}).size();
+const size_t kLeastKeyframeBytes = AnimationWriter::trackBody({0, 0, {{}}, {}}).size() - kLeastTrackBytes;
+
+// After a track of length 1, a track record whose every level, down to the
+// deepest whose children the reader still takes, claims as many child tracks as
+// the bytes behind the deepest could hold; those bytes are all `behind`.
+Bytes claimingTracks(unsigned char behind)
+{
+    const size_t levels = kMaxTrackNesting;
+    const auto claimed = static_cast<int32_t>((kClaimingFileBytes - levels * kLeastTrackBytes) / kLeastTrackBytes);
+    Bytes body;
+    for (size_t level = 0; level < levels; ++level) {
+        AnimationWriter::trackFields(body, 0, 1, 0);
+        AnimationWriter::i32(body, claimed);
+    }
+    body.resize(kClaimingFileBytes, behind);
+    return AnimationWriter().track({0, 1, {}, {}}).record(1, body).bytes();
+}
+
+// After a track of length 1, a track that claims as many keyframes as its bytes
+// could hold, none of which reads.
+Bytes claimingKeyframes()
+{
+    const auto claimed = static_cast<int32_t>((kClaimingFileBytes - kLeastTrackBytes) / kLeastKeyframeBytes);
+    return withCounts(claimed, 0, kClaimingFileBytes);
+}
+
+// One track of length 1 holding as many keyframes as fit in the file.
+Bytes denseKeyframes()
+{
+    Track track{0, 1, {}, {}};
+    track.keyframes.resize(kClaimingFileBytes / kLeastKeyframeBytes);
+    return AnimationWriter().track(track).bytes();
+}
+
+// The reader asks for memory only for what it has read. A count it has not read
+// the records of costs nothing: the file's own bytes and little more. Records
+// read take what they take: at most five times their bytes, and a list that
+// grows by doubling asks in all for up to four times what it ends with.
+TEST_F(AnimReaderTest, MemoryGrowsWithTheRecordsReadNotWithTheCountsClaimed)
+{
+    constexpr uint64_t kNothingRead = 2;
+    constexpr uint64_t kRecordsRead = 1 + 5 * 4;
+    const struct {
+        const char* name;
+        std::function<Bytes()> file;
+        uint64_t timesFileBytes;
+    } cases[] = {
+        {"64 levels claiming child tracks, none behind", [] { return claimingTracks(0xFF); }, kNothingRead},
+        {"64 levels claiming child tracks, empty tracks behind", [] { return claimingTracks(0); }, kRecordsRead},
+        {"a track claiming keyframes, none behind", claimingKeyframes, kNothingRead},
+        {"keyframes as dense as a file holds them", denseKeyframes, kRecordsRead},
+    };
+    for (const auto& c : cases) {
+        const Bytes file = c.file();
+        writeFile(dir.path() + "claims.tsk", file);
+        const AllocationMeter meter;
+        EXPECT_DOUBLE_EQ(1.0, measureAnimationLength(utf8ToWide(dir.path()), u"claims.tsk")) << c.name;
+        EXPECT_LE(meter.bytes(), c.timesFileBytes * file.size()) << c.name;
+    }
+}
+
 TEST_F(AnimReaderTest, ElementPicturesAreClassifiedByTheTextTheirFirstPixelsSpell)
 {
     struct Case {
@@ -211,39 +314,76 @@ TEST_F(AnimReaderTest, ElementPicturesAreClassifiedByTheTextTheirFirstPixelsSpel
         {"another first pixel", differentFirstPixel, kPlainPicture},
         {"a 1 x 1 picture", encodePng(PngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {{'V', 'I', 'D', 255}})), kPlainPicture},
     };
-    ULONG_PTR token = 0;
-    const Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
     int id = 100;
     for (const Case& c : cases) {
         writeFile(dir.path() + "intro/" + std::to_string(id) + ".png", c.picture);
         writeFile(dir.path() + "intro.tsk", AnimationWriter().symbol(1, {id}).track({0, 1, {}, {}}).bytes());
-        std::unique_ptr<Animation> animation = AnimReader::readFile(utf8ToWide(dir.path()), u"intro.tsk");
+        std::unique_ptr<Animation> animation = read("intro.tsk");
         ASSERT_TRUE(animation) << c.name;
         EXPECT_EQ(c.kind, animation->symbols.at(1).elements.at(0).placeholderKind) << c.name;
         EXPECT_EQ(1u, animation->canvases.count(id)) << c.name;
         ++id;
     }
-    Gdiplus::GdiplusShutdown(token);
 }
 
-TEST_F(AnimReaderTest, PicturesTooLargeOrMissingGetNoCanvasAndTheLengthStands)
+TEST_F(AnimReaderTest, PicturesTooLargeDamagedOrMissingGetNoCanvasAndTheLengthStands)
 {
-    // Only the header claims the size: nothing of it is ever decoded.
-    Bytes huge = encodePng(PngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {{0, 0, 0, 255}}));
-    huge[16] = huge[17] = huge[20] = huge[21] = 0;
-    huge[18] = huge[19] = huge[22] = huge[23] = 0xFF;
-    writeFile(dir.path() + "big/1.png", huge);
-    writeFile(dir.path() + "big.tsk", AnimationWriter().symbol(1, {1, 2}).track({0, 3, {}, {}}).bytes());
-    ULONG_PTR token = 0;
-    const Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    std::unique_ptr<Animation> animation = AnimReader::readFile(utf8ToWide(dir.path()), u"big.tsk");
-    Gdiplus::GdiplusShutdown(token);
-    ASSERT_TRUE(animation);
-    EXPECT_TRUE(animation->canvases.empty());
-    EXPECT_EQ(-1, animation->symbols.at(1).elements.at(0).placeholderKind);
-    EXPECT_DOUBLE_EQ(3.0, animation->root->end - animation->root->begin);
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> write;
+    } cases[] = {
+        {"a header claiming 65535 x 65535: nothing of it is ever decoded",
+         [](const std::string& path) { writeFile(path, claimingPicture(65535, 65535)); }},
+        {"a picture whose header reads and whose pixels do not decode",
+         [](const std::string& path) { writeCutFlatPng(path, 64, 64); }},
+        {"a missing picture", [](const std::string&) {}},
+    };
+    std::filesystem::create_directory(dir.path() + "big");
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() + "big/1.png");
+        c.write(dir.path() + "big/1.png");
+        writeFile(dir.path() + "big.tsk", AnimationWriter().symbol(1, {1}).track({0, 3, {}, {}}).bytes());
+        std::unique_ptr<Animation> animation = read("big.tsk");
+        ASSERT_TRUE(animation) << c.name;
+        EXPECT_TRUE(animation->canvases.empty()) << c.name;
+        EXPECT_EQ(-1, animation->symbols.at(1).elements.at(0).placeholderKind) << c.name;
+        EXPECT_DOUBLE_EQ(3.0, animation->root->end - animation->root->begin) << c.name;
+    }
+}
+
+// A picture file is loaded once in a read, however many elements name it, and
+// the size its header claims uses up the pixel budget whether it then decodes
+// or not: two damaged pictures of the largest side take all of it.
+TEST_F(AnimReaderTest, EachPictureIsLoadedOnceAndChargedWhetherItDecodesOrNot)
+{
+    static_assert(kMaxElementPixels == 2 * uint64_t(kMaxElementPictureSide) * kMaxElementPictureSide,
+                  "two pictures of the largest side take the whole budget");
+    const std::string pictures = dir.path() + "pics/";
+    const Bytes damaged = claimingPicture(kMaxElementPictureSide, kMaxElementPictureSide);
+    writeFile(pictures + "1.png", damaged);
+    writeFile(pictures + "2.png", damaged);
+    // An eighth of the budget.
+    writeFlatPng(pictures + "3.png", kMaxElementPictureSide / 2, kMaxElementPictureSide / 2);
+    writeFile(pictures + "9.png", spelledPicture("VIDEO - A"));
+    const struct {
+        const char* name;
+        std::vector<int32_t> elements;
+        const char* kinds;
+    } cases[] = {
+        {"two damaged pictures leave nothing for a third", {1, 2, 9}, "-1 -1 -1"},
+        {"a damaged picture named three times is charged once", {1, 1, 1, 9}, "-1 -1 -1 0"},
+        {"an eighth of the budget named nine times is charged once", {3, 3, 3, 3, 3, 3, 3, 3, 3, 9},
+         "4 4 4 4 4 4 4 4 4 0"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir.path() + "pics.tsk", AnimationWriter().symbol(1, c.elements).track({0, 1, {}, {}}).bytes());
+        std::unique_ptr<Animation> animation = read("pics.tsk");
+        ASSERT_TRUE(animation) << c.name;
+        std::string kinds;
+        for (const AnimElement& element : animation->symbols.at(1).elements)
+            kinds += (kinds.empty() ? "" : " ") + std::to_string(element.placeholderKind);
+        EXPECT_EQ(c.kinds, kinds) << c.name;
+    }
 }
 
 TEST(AnimReader, ThePictureFolderIsCutAtTheFileNamesOwnLastDot)

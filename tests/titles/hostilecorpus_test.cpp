@@ -139,9 +139,8 @@ TEST_F(HostileCorpus, NestingsAndCountsFarBeyondTheDataAreRefused)
 
     Bytes deep;
     for (int i = 0; i < 100000; ++i) {
-        const Bytes level = AnimationWriter::trackBody({0, 1, {}, {}});
         // Each level: its fields, no keyframes, one child track that follows.
-        deep.insert(deep.end(), level.begin(), level.end() - 4);
+        AnimationWriter::trackFields(deep, 0, 1, 0);
         AnimationWriter::i32(deep, 1);
     }
     const Bytes last = AnimationWriter::trackBody({0, 1, {}, {}});
