@@ -5,6 +5,12 @@
 // second at any size: a failing load that takes longer stops the benchmark
 // with an error. The well-formed file's time is mostly the first touch of the
 // tree's memory, some 120 MiB for 180,000 elements.
+//
+// Attributes: one element with as many attributes as fit in the largest file
+// (libxml2 spends time quadratic in them) fails as soon as it is read. Files
+// of that size at each of the document's bounds (attributes of one element,
+// attribute defaults, namespace declarations in force) load in time of the
+// order of the well-formed file's: they hold more nodes, up to a million.
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/comptr.h"
@@ -16,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,15 +54,30 @@ private:
     std::string path_;
 };
 
-// A description of `size` bytes around a body made of `unit` repeated.
-std::string description(size_t size, const std::string& open, const std::string& unit, const std::string& close)
+// A description of `size` bytes around a body made of `unit` repeated, its
+// root element after `prolog`.
+std::string description(size_t size, const std::string& open, const std::string& unit, const std::string& close,
+                        const std::string& prolog = "")
 {
-    const std::string head = "<?xml version=\"1.0\"?>\n<properties>" + open;
+    const std::string head = "<?xml version=\"1.0\"?>\n" + prolog + "<properties>" + open;
     const std::string tail = close + "</properties>\n";
     std::string text = head;
     while (text.size() + unit.size() + tail.size() <= size)
         text += unit;
     return text + tail;
+}
+
+// ` a0='' a1='' ...`: `count` attributes, or as many as fit in `room` bytes.
+std::string attributes(size_t count, size_t room = SIZE_MAX)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string attribute = " a" + std::to_string(i) + "=''";
+        if (text.size() + attribute.size() > room)
+            break;
+        text += attribute;
+    }
+    return text;
 }
 
 void loadRepeatedly(benchmark::State& state, const std::string& text, VARIANT_BOOL expected)
@@ -99,6 +121,44 @@ void BM_WellFormedOfTheSameSize(benchmark::State& state)
     loadRepeatedly(state, description(size_t(state.range(0)), "", "<p name='n' value='1'/>", ""), VARIANT_TRUE);
 }
 
+void BM_OneElementOfAsManyAttributesAsFit(benchmark::State& state)
+{
+    const size_t size = size_t(state.range(0));
+    loadRepeatedly(state, "<p" + attributes(SIZE_MAX, size - 4) + "/>", VARIANT_FALSE);
+}
+
+void BM_ElementsOfTheMostAttributes(benchmark::State& state)
+{
+    const std::string element = "<p" + attributes(kMaxXmlAttributes) + "/>";
+    loadRepeatedly(state, description(size_t(state.range(0)), "", element, ""), VARIANT_TRUE);
+}
+
+void BM_ElementsUnderTheMostAttributeDefaults(benchmark::State& state)
+{
+    std::string doctype = "<!DOCTYPE properties [<!ATTLIST p";
+    for (size_t i = 0; i < kMaxXmlAttributeDefaults; ++i)
+        doctype += " d" + std::to_string(i) + " CDATA 'v'";
+    doctype += ">]>";
+    loadRepeatedly(state, description(size_t(state.range(0)), "", "<p/>", "", doctype), VARIANT_TRUE);
+}
+
+// The declarations spread over the levels, the one the elements use outermost,
+// so that each element's search for it passes all of them.
+void BM_ElementsUnderTheMostNamespacesInForce(benchmark::State& state)
+{
+    constexpr size_t kLevels = 4;
+    std::string open;
+    std::string close;
+    for (size_t level = 0; level < kLevels; ++level) {
+        open += "<e";
+        for (size_t i = 0; i < kMaxXmlNamespacesInScope / kLevels; ++i)
+            open += " xmlns:n" + std::to_string(level) + "_" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+        open += ">";
+        close += "</e>";
+    }
+    loadRepeatedly(state, description(size_t(state.range(0)), open, "<n0_0:p/>", close), VARIANT_TRUE);
+}
+
 } // namespace
 
 BENCHMARK(BM_MalformedCommentFullOfDashes)
@@ -107,5 +167,9 @@ BENCHMARK(BM_MalformedCommentFullOfDashes)
     ->Arg(int64_t(kMaxXmlDocumentBytes))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WellFormedOfTheSameSize)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneElementOfAsManyAttributesAsFit)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementsOfTheMostAttributes)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementsUnderTheMostAttributeDefaults)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementsUnderTheMostNamespacesInForce)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -288,3 +288,15 @@ std::string wideToCodePage(UINT codePage, const std::u16string& text)
         return {};
     return narrow;
 }
+
+bool charsetToUtf8(const char* charset, std::string_view text, std::string& utf8)
+{
+    utf8.clear();
+    Converter converter("UTF-8", charset);
+    if (!converter.valid())
+        return false;
+    const char* input = text.data();
+    size_t left = text.size();
+    converter.convert(input, left, utf8);
+    return true;
+}

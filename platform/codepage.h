@@ -11,6 +11,7 @@
 #include "platform/wintypes.h"
 
 #include <string>
+#include <string_view>
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF8 = 65001;
@@ -54,3 +55,9 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int unitC
 // become its default character.
 std::u16string codePageToWide(UINT codePage, const std::string& text);
 std::string wideToCodePage(UINT codePage, const std::u16string& text);
+
+// Text in the character set iconv knows by `charset` (a name such as "UTF-16LE"
+// or "Shift_JIS", not a page number), converted to UTF-8 up to its end or to the
+// first byte sequence that does not convert; false, with nothing converted, when
+// iconv does not know the name.
+bool charsetToUtf8(const char* charset, std::string_view text, std::string& utf8);

@@ -8,13 +8,19 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavformat/avio.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -29,13 +35,19 @@ struct AvFormat {
     decltype(&av_dict_set) dictSet = nullptr;
     decltype(&av_dict_set_int) dictSetInt = nullptr;
     decltype(&av_dict_free) dictFree = nullptr;
+    decltype(&av_malloc) malloc = nullptr;
+    decltype(&av_freep) freep = nullptr;
+    decltype(&avio_alloc_context) ioAllocContext = nullptr;
+    decltype(&avio_context_free) ioContextFree = nullptr;
+    decltype(&avformat_alloc_context) allocContext = nullptr;
     decltype(&avformat_open_input) openInput = nullptr;
     decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
     decltype(&avformat_close_input) closeInput = nullptr;
 
     bool loaded() const
     {
-        return logSetLevel && dictSet && dictSetInt && dictFree && openInput && findStreamInfo && closeInput;
+        return logSetLevel && dictSet && dictSetInt && dictFree && malloc && freep && ioAllocContext && ioContextFree &&
+               allocContext && openInput && findStreamInfo && closeInput;
     }
 };
 
@@ -56,6 +68,11 @@ const AvFormat& avFormat()
         bind(handle, "av_dict_set", functions.dictSet);
         bind(handle, "av_dict_set_int", functions.dictSetInt);
         bind(handle, "av_dict_free", functions.dictFree);
+        bind(handle, "av_malloc", functions.malloc);
+        bind(handle, "av_freep", functions.freep);
+        bind(handle, "avio_alloc_context", functions.ioAllocContext);
+        bind(handle, "avio_context_free", functions.ioContextFree);
+        bind(handle, "avformat_alloc_context", functions.allocContext);
         bind(handle, "avformat_open_input", functions.openInput);
         bind(handle, "avformat_find_stream_info", functions.findStreamInfo);
         bind(handle, "avformat_close_input", functions.closeInput);
@@ -74,6 +91,91 @@ struct FormatContextCloser {
 };
 using FormatContext = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 
+// The file as the demuxer reads it: at most `budget` bytes in all, however it
+// seeks and whatever it asks for. A demuxer that would read further, as one
+// looking through gigabytes of padding for its next chunk does, is given the
+// end of the file and the probe fails.
+class BudgetedInput {
+public:
+    BudgetedInput(const std::string& path, int64_t budget)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)), left_(budget)
+    {
+        const AvFormat& av = avFormat();
+        auto* buffer = static_cast<unsigned char*>(av.malloc(kBufferBytes));
+        if (fd_ < 0 || !buffer) {
+            av.freep(&buffer);
+            return;
+        }
+        io_ = av.ioAllocContext(buffer, kBufferBytes, 0, this, read, nullptr, seek);
+        if (!io_)
+            av.freep(&buffer);
+    }
+    ~BudgetedInput()
+    {
+        if (io_) {
+            // The library may have replaced the buffer it was given.
+            avFormat().freep(&io_->buffer);
+            avFormat().ioContextFree(&io_);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    BudgetedInput(const BudgetedInput&) = delete;
+    BudgetedInput& operator=(const BudgetedInput&) = delete;
+
+    // Null when the file could not be opened.
+    AVIOContext* io() const { return io_; }
+    bool overBudget() const { return overBudget_; }
+
+private:
+    static constexpr int kBufferBytes = 32 * 1024;
+
+    static int read(void* opaque, uint8_t* buffer, int size)
+    {
+        BudgetedInput& input = *static_cast<BudgetedInput*>(opaque);
+        if (input.left_ == 0) {
+            input.overBudget_ = true;
+            return AVERROR_EOF;
+        }
+        const size_t wanted = static_cast<size_t>(std::min<int64_t>(size, input.left_));
+        ssize_t got = 0;
+        do
+            got = ::read(input.fd_, buffer, wanted);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return AVERROR(errno);
+        if (got == 0)
+            return AVERROR_EOF;
+        input.left_ -= got;
+        return static_cast<int>(got);
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence)
+    {
+        const BudgetedInput& input = *static_cast<BudgetedInput*>(opaque);
+        if (whence & AVSEEK_SIZE) {
+            struct stat status {};
+            return ::fstat(input.fd_, &status) == 0 ? status.st_size : AVERROR(errno);
+        }
+        const off_t at = ::lseek(input.fd_, offset, whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : at;
+    }
+
+    int fd_;
+    int64_t left_;
+    bool overBudget_ = false;
+    AVIOContext* io_ = nullptr;
+};
+
+// A probed file: the demuxer's context over the reads it made.
+struct ProbedMedia {
+    explicit ProbedMedia(const std::string& path) : input(path, kMediaReadBytes) {}
+
+    BudgetedInput input;
+    // Declared after the input, so closed before it.
+    FormatContext context;
+};
+
 // The library would write its complaints about damaged files to the error
 // stream of the host's process.
 void silenceLibraryLog()
@@ -88,26 +190,31 @@ bool isRegularFile(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-FormatContext openMediaFile(const std::string& path)
+std::unique_ptr<ProbedMedia> openMediaFile(const std::string& path)
 {
     const AvFormat& av = avFormat();
     if (path.empty() || !isRegularFile(path) || !av.loaded())
         return nullptr;
     silenceLibraryLog();
+    auto media = std::make_unique<ProbedMedia>(path);
+    AVFormatContext* raw = media->input.io() ? av.allocContext() : nullptr;
+    if (!raw)
+        return nullptr;
+    raw->pb = media->input.io();
     AVDictionary* options = nullptr;
     av.dictSet(&options, "protocol_whitelist", "file", 0);
     av.dictSet(&options, "format_whitelist", kContainers, 0);
     av.dictSetInt(&options, "probesize", kMediaProbeBytes, 0);
-    AVFormatContext* raw = nullptr;
     const std::string url = "file:" + path;
+    // A failed open frees the context.
     const int opened = av.openInput(&raw, url.c_str(), nullptr, &options);
     av.dictFree(&options);
     if (opened < 0)
         return nullptr;
-    FormatContext context(raw);
-    if (av.findStreamInfo(context.get(), nullptr) < 0 || context->nb_streams == 0)
+    media->context.reset(raw);
+    if (av.findStreamInfo(raw, nullptr) < 0 || raw->nb_streams == 0 || media->input.overBudget())
         return nullptr;
-    return context;
+    return media;
 }
 
 class MediaDet final : public ComObject<MediaDet, IMediaDet> {
@@ -116,13 +223,13 @@ public:
     {
         if (!pVal)
             return E_POINTER;
-        *pVal = context_ ? static_cast<LONG>(context_->nb_streams) : 0;
-        return context_ ? S_OK : E_INVALIDARG;
+        *pVal = media_ ? static_cast<LONG>(context().nb_streams) : 0;
+        return media_ ? S_OK : E_INVALIDARG;
     }
 
     HRESULT put_CurrentStream(LONG newVal) override
     {
-        if (!context_ || newVal < 0 || static_cast<unsigned>(newVal) >= context_->nb_streams)
+        if (!media_ || newVal < 0 || static_cast<unsigned>(newVal) >= context().nb_streams)
             return E_INVALIDARG;
         current_ = newVal;
         return S_OK;
@@ -132,7 +239,7 @@ public:
     {
         if (!pVal)
             return E_POINTER;
-        if (!context_)
+        if (!media_)
             return E_INVALIDARG;
         switch (stream()->codecpar->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
@@ -152,15 +259,15 @@ public:
     {
         if (!pVal)
             return E_POINTER;
-        if (!context_)
+        if (!media_)
             return E_INVALIDARG;
         const AVStream* s = stream();
         if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
             *pVal = static_cast<double>(s->duration) * av_q2d(s->time_base);
             return S_OK;
         }
-        if (context_->duration != AV_NOPTS_VALUE && context_->duration > 0) {
-            *pVal = static_cast<double>(context_->duration) / AV_TIME_BASE;
+        if (context().duration != AV_NOPTS_VALUE && context().duration > 0) {
+            *pVal = static_cast<double>(context().duration) / AV_TIME_BASE;
             return S_OK;
         }
         return E_FAIL;
@@ -168,16 +275,17 @@ public:
 
     HRESULT put_Filename(BSTR newVal) override
     {
-        context_.reset();
+        media_.reset();
         current_ = 0;
-        context_ = openMediaFile(utf8FilePath(newVal ? std::u16string(newVal, SysStringLen(newVal)) : u""));
-        return context_ ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        media_ = openMediaFile(utf8FilePath(newVal ? std::u16string(newVal, SysStringLen(newVal)) : u""));
+        return media_ ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
 
 private:
-    const AVStream* stream() const { return context_->streams[current_]; }
+    const AVFormatContext& context() const { return *media_->context; }
+    const AVStream* stream() const { return context().streams[current_]; }
 
-    FormatContext context_;
+    std::unique_ptr<ProbedMedia> media_;
     LONG current_ = 0;
 };
 

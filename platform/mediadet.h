@@ -5,13 +5,22 @@
 // never waits), only through the file protocol (a name such as "http:..." or
 // "concat:..." is a file name like any other), and only as one of the container
 // formats a video or sound file of the host comes in; a file that is none of
-// them, or that the demuxer cannot read to its stream headers, is refused. The
-// probing reads at most kMediaProbeBytes of the file.
+// them, or that the demuxer cannot read to its stream headers, is refused.
+//
+// The demuxer judges the streams from their first kMediaProbeBytes, and the
+// probe reads at most kMediaReadBytes of the file in all, however the demuxer
+// seeks and whatever it asks for. A file it cannot judge within that (one frame
+// followed by gigabytes of padding the demuxer would search through) fails as
+// an unreadable file does: its length is unknown.
 #pragma once
 
 #include "platform/unknown.h"
 
 constexpr int64_t kMediaProbeBytes = 1 << 20;
+// Room for the demuxer's look at the streams and for the index of a long
+// recording (an AVI index takes 16 bytes a frame: some 3 MiB for an hour of
+// video with its sound at 30 frames per second).
+constexpr int64_t kMediaReadBytes = 32 << 20;
 
 struct IMediaDet : IUnknown {
     // The number of streams of the file; E_INVALIDARG (and 0) before a file opened.

@@ -3,6 +3,7 @@
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/widestring.h"
+#include "platform/xmlloadlimits.h"
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -255,10 +256,11 @@ XmlTree parseText(const std::string& bytes)
         return nullptr;
     // The handler is given the parser's user data, which is the parser itself.
     parser->sax->serror = stopAtFatalError;
+    XmlLoadLimits limits(parser.get(), bytes);
     XmlTree tree(xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                    kParseOptions),
                  xmlFreeDoc);
-    if (!tree || !xmlDocGetRootElement(tree.get()) ||
+    if (!tree || limits.exceeded() || !xmlDocGetRootElement(tree.get()) ||
         ExpandedSize().below(asNode(tree.get())) > kMaxXmlDocumentBytes)
         return nullptr;
     dropBlankText(tree.get());

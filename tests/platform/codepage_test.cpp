@@ -78,6 +78,27 @@ TEST(CodePages, OtherPagesGoThroughIconv)
     EXPECT_TRUE(usedDefault);
 }
 
+TEST(CodePages, NamedCharsetsConvertToUtf8UpToWhatDoesNotDecode)
+{
+    const struct {
+        const char* label;
+        const char* charset;
+        std::string text;
+        bool known;
+        std::string utf8;
+    } cases[] = {
+        {"utf-16", "UTF-16LE", std::string("<\0\x3C\x3C", 4), true, "<\xE3\xB0\xBC"},
+        {"shift-jis", "Shift_JIS", "\x93\xFA\x96\x7B", true, "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"up to a sequence that does not decode", "UTF-8", "ab\xFF" "cd", true, "ab"},
+        {"an unknown charset", "x-none", "ab", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string utf8 = "left over";
+        EXPECT_EQ(c.known, charsetToUtf8(c.charset, c.text, utf8)) << c.label;
+        EXPECT_EQ(c.utf8, utf8) << c.label;
+    }
+}
+
 TEST(CodePages, MinusOneCountsTheTerminatorAndZeroOutputAsksForTheSize)
 {
     EXPECT_EQ(4, MultiByteToWideChar(CP_UTF8, 0, "abc", -1, nullptr, 0));

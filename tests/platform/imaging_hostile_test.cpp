@@ -6,8 +6,10 @@
 #include "platform/widestring.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -346,14 +348,48 @@ TEST_F(HostilePictures, WhatIsNoPictureFileFails)
     EXPECT_EQ(InvalidParameter, GdipCreateBitmapFromFile(u"x.png", nullptr));
 }
 
+// The account of no one, which owns no file.
+constexpr uid_t kNobody = 65534;
+
+// Runs `check` in a child process, as kNobody when this process is root (whom
+// permissions do not bind), and returns its exit status: 0 when it held, 1
+// when it did not, 2 when the child could not become kNobody.
+template <class Check>
+int exitStatusAsUnprivileged(Check check)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(2);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(HostilePictures, UnreadableFileIsAccessDenied)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    std::u16string path = folder_.write("locked.png", seeds()[0].bytes);
+    std::u16string open = folder_.write("open.png", seeds()[0].bytes);
+    std::u16string locked = folder_.write("locked.png", seeds()[0].bytes);
     ASSERT_EQ(0, chmod(folder_.path("locked.png").c_str(), 0));
-    GpBitmap* bitmap = nullptr;
-    EXPECT_EQ(AccessDenied, GdipCreateBitmapFromFile(path.c_str(), &bitmap));
+    // The folder and the readable file must be open to the unprivileged user,
+    // so that only the file's own permissions deny it.
+    ASSERT_EQ(0, chmod(folder_.path("").c_str(), 0711));
+    ASSERT_EQ(0, chmod(folder_.path("open.png").c_str(), 0644));
+    const auto loads = [](const std::u16string& path, Status expected) {
+        return [&path, expected] {
+            GpBitmap* bitmap = nullptr;
+            const Status status = GdipCreateBitmapFromFile(path.c_str(), &bitmap);
+            if (bitmap)
+                GdipDisposeImage(bitmap);
+            return status == expected;
+        };
+    };
+    EXPECT_EQ(0, exitStatusAsUnprivileged(loads(open, Ok)))
+        << "the scratch folder must be reachable by an unprivileged user";
+    EXPECT_EQ(0, exitStatusAsUnprivileged(loads(locked, AccessDenied)));
 }
 
 TEST_F(HostilePictures, CmykJpegIsAnUnknownFormat)

@@ -60,11 +60,16 @@ TEST(MediaDet, WhatIsNotAReadableVideoFailsAndLeavesNoFileOpen)
     writeTestVideo(dir.path() + "whole.nut", 50, 25);
     std::filesystem::copy_file(dir.path() + "whole.nut", dir.path() + "cut.nut");
     std::filesystem::resize_file(dir.path() + "cut.nut", 20);
+    // One frame, then 2 GiB of zeros the demuxer would search through for its
+    // next chunk; sparse, so it costs no disk.
+    writeTestVideo(dir.path() + "padded.avi", 1, 25);
+    std::filesystem::resize_file(dir.path() + "padded.avi",
+                                 std::filesystem::file_size(dir.path() + "padded.avi") + (uintmax_t(2) << 30));
     std::ofstream(dir.path() + "text.avi") << "this is not a video at all, only words\n";
     std::ofstream(dir.path() + "empty.avi");
     std::filesystem::create_directory(dir.path() + "folder.avi");
     ASSERT_EQ(0, mkfifo((dir.path() + "pipe.avi").c_str(), 0600));
-    for (const char* name : {"cut.nut", "text.avi", "empty.avi", "folder.avi", "pipe.avi", "missing.avi",
+    for (const char* name : {"cut.nut", "padded.avi", "text.avi", "empty.avi", "folder.avi", "pipe.avi", "missing.avi",
                              "http://example.invalid/a.avi"}) {
         CComPtr<IMediaDet> detector = createDetector();
         ASSERT_EQ(S_OK, detector->put_Filename(CComBSTR(utf8ToWide(dir.path() + "whole.nut"))));

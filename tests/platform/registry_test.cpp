@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -362,6 +363,63 @@ TEST_F(DamagedHiveTest, PipeInPlaceOfTheFileIsRejectedWithoutWaiting)
     ASSERT_EQ(0, mkfifo(path_.c_str(), 0600));
     HKEY key = nullptr;
     EXPECT_EQ(ERROR_BADDB, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key));
+}
+
+// The value of HKEY_LOCAL_MACHINE [Value] as text, or the error reading it.
+std::string storedValue()
+{
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG status =
+        RegQueryValueExA(HKEY_LOCAL_MACHINE, "Value", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    return status == ERROR_SUCCESS ? std::to_string(value) : "error " + std::to_string(status);
+}
+
+// A change the store cannot make returns its error and leaves what was stored.
+// A folder where the store puts its temporary or lock file makes the write or
+// the lock fail, and a file where its folder goes makes the folder's creation
+// fail, even for root.
+TEST_F(RegistryTest, AChangeTheStoreCannotMakeReturnsItsErrorAndKeepsTheOldValue)
+{
+    namespace fs = std::filesystem;
+    const std::string hiveName = "/HKEY_LOCAL_MACHINE.hive";
+    const struct {
+        const char* label;
+        // Puts something in the store's way; returns the store folder to use.
+        std::string (*obstruct)(const std::string& store, const std::string& hive);
+        std::string before;
+    } cases[] = {
+        {"a folder where the temporary file goes",
+         [](const std::string& store, const std::string& hive) {
+             fs::create_directory(hive + ".new");
+             return store;
+         },
+         "1"},
+        {"a folder where the lock file goes",
+         [](const std::string& store, const std::string& hive) {
+             fs::remove(hive + ".lock");
+             fs::create_directory(hive + ".lock");
+             return store;
+         },
+         "1"},
+        {"a file where the store folder goes",
+         [](const std::string& store, const std::string&) {
+             writeFile(store + "/file", {});
+             return store + "/file";
+         },
+         "error " + std::to_string(ERROR_READ_FAULT)},
+    };
+    for (const auto& c : cases) {
+        ScopedRegistryFolder store;
+        ASSERT_EQ(ERROR_SUCCESS, setDword(HKEY_LOCAL_MACHINE, "Value", 1)) << c.label;
+        const std::string hive = store.path() + hiveName;
+        ScopedVariable registry("KX_REGISTRY", c.obstruct(store.path(), hive).c_str());
+        const std::vector<BYTE> image = readFile(hive);
+        EXPECT_EQ(c.before, storedValue()) << c.label;
+        EXPECT_EQ(ERROR_WRITE_FAULT, setDword(HKEY_LOCAL_MACHINE, "Value", 2)) << c.label;
+        EXPECT_EQ(c.before, storedValue()) << c.label;
+        EXPECT_EQ(image, readFile(hive)) << c.label;
+    }
 }
 
 TEST_F(DamagedHiveTest, RemovingTheFileStartsAnEmptyHive)

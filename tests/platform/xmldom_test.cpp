@@ -504,6 +504,70 @@ std::string dashesUpToTheSizeLimit(const std::string& open, const std::string& c
     return text + "-->" + close;
 }
 
+// `count` attributes a0='value' a1='value' ..., each after a space.
+std::string attributes(size_t count, const std::string& equals = "=", const std::string& value = "")
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += " a" + std::to_string(i) + equals + "'" + value + "'";
+    return text;
+}
+
+// One element with as many attributes as the size limit leaves room for.
+std::string attributesUpToTheSizeLimit()
+{
+    std::string text = "<r";
+    for (size_t i = 0;; ++i) {
+        const std::string attribute = " a" + std::to_string(i) + "=''";
+        if (text.size() + attribute.size() + 2 > kMaxXmlDocumentBytes)
+            return text + "/>";
+        text += attribute;
+    }
+}
+
+// A document type declaring `count` attribute defaults of the root.
+std::string attributeDefaults(size_t count)
+{
+    std::string text = "<!DOCTYPE r [<!ATTLIST r";
+    for (size_t i = 0; i < count; ++i)
+        text += " d" + std::to_string(i) + " CDATA 'v'";
+    return text + ">]><r/>";
+}
+
+// Elements nested `levels` deep, each declaring `each` namespaces, around an
+// element in the outermost one.
+std::string namespacesInScope(size_t levels, size_t each)
+{
+    std::string open;
+    std::string close;
+    for (size_t level = 0; level < levels; ++level) {
+        open += "<e";
+        for (size_t i = 0; i < each; ++i)
+            open += " xmlns:n" + std::to_string(level) + "_" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+        open += ">";
+        close += "</e>";
+    }
+    return open + "<n0_0:inner/>" + close;
+}
+
+// The text in UTF-16, little-endian after a byte-order mark; each '#' becomes
+// U+3C3C, whose two bytes are those of '<'.
+std::string utf16(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii)
+        bytes += c == '#' ? std::string("\x3C\x3C") : std::string(1, c) + '\0';
+    return bytes;
+}
+
+std::string repeated(const std::string& unit, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += unit;
+    return text;
+}
+
 enum class Outcome { Loads, Fails };
 
 struct HostileFile {
@@ -559,6 +623,32 @@ TEST_F(XmlDomTest, HostileFilesLoadOrFailCleanly)
          Outcome::Loads},
         {"parameter entity with a network reference",
          "<!DOCTYPE r [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/p.dtd\"> %p;]><r>ok</r>", Outcome::Loads},
+        {"as many attributes as a start tag may have", "<r" + attributes(kMaxXmlAttributes) + "/>", Outcome::Loads},
+        {"one attribute more", "<r" + attributes(kMaxXmlAttributes + 1) + "/>", Outcome::Fails},
+        {"one element with as many attributes as fit in the size limit", attributesUpToTheSizeLimit(), Outcome::Fails},
+        {"one attribute more, each value holding a '>'", "<r" + attributes(kMaxXmlAttributes + 1, "=", ">") + "/>",
+         Outcome::Fails},
+        {"one attribute more, each value holding a '<'", "<r" + attributes(kMaxXmlAttributes + 1, "=", "<") + "/>",
+         Outcome::Fails},
+        {"one attribute more in UTF-16, each value a character of two '<' bytes",
+         utf16("<r" + attributes(kMaxXmlAttributes + 1, "=", "#") + "/>"), Outcome::Fails},
+        {"as many attributes as a start tag may have in UTF-16", utf16("<r" + attributes(kMaxXmlAttributes, "=", "#") + "/>"),
+         Outcome::Loads},
+        {"an '=' in a value is no attribute", "<r" + attributes(kMaxXmlAttributes, "=", "a=b") + "/>", Outcome::Loads},
+        {"an '=' in text is no attribute", "<r>" + std::string(2 * kMaxXmlAttributes, '=') + "</r>", Outcome::Loads},
+        {"an entity's start tag with one attribute more",
+         "<!DOCTYPE r [<!ENTITY e \"<e" + attributes(kMaxXmlAttributes + 1) + "/>\">]><r>&e;</r>", Outcome::Fails},
+        {"an entity's start tag with one attribute more, written with character references",
+         "<!DOCTYPE r [<!ENTITY e \"&#60;e" + attributes(kMaxXmlAttributes + 1, "&#61;") + "/>\">]><r/>",
+         Outcome::Fails},
+        {"as many attribute defaults as a document type may declare", attributeDefaults(kMaxXmlAttributeDefaults),
+         Outcome::Loads},
+        {"one attribute default more", attributeDefaults(kMaxXmlAttributeDefaults + 1), Outcome::Fails},
+        {"as many namespace declarations in force as allowed", namespacesInScope(4, kMaxXmlNamespacesInScope / 4),
+         Outcome::Loads},
+        {"one namespace declaration in force more", namespacesInScope(kMaxXmlNamespacesInScope + 1, 1), Outcome::Fails},
+        {"a namespace declared on each of many siblings",
+         "<r>" + repeated("<s xmlns='urn:s'/>", 4 * kMaxXmlNamespacesInScope) + "</r>", Outcome::Loads},
         {"xinclude", "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"" + secret +
                          "\" parse=\"text\"/></r>",
          Outcome::Loads},

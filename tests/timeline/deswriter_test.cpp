@@ -309,13 +309,15 @@ TEST(DesWriter, EffectsAndTransitionsOfTracksClipsAndCompositions)
               outline(build(description, true)));
 }
 
-// A clip with an effect, a colour clip, a transition and a music track with its
-// envelope; each line block of its outline below.
+// A clip with an effect, slowed down to half its speed, a colour clip, a
+// transition and a music track with its envelope; each line block of its
+// outline below, in a preview and in a full-quality build (which adds the slow
+// motion, as the output is standard definition).
 void fillFailureDescription(TimeLine& description)
 {
     description.setTimelineFormat(videoFormat(640, 480, 25.0f), kAudio);
     Track clips;
-    SrcClip first = videoClip("a.avi", 0, 5, 0, 5, 0);
+    SrcClip first = videoClip("a.avi", 0, 2.5f, 0, 5, 0);
     first.addEffect(effectOver(1, 2, BlurEffect(4.0f)));
     clips.addClip(first);
     clips.addClip(withIds(SrcClip(std::string("Color"), 0, 0, 5, 8), destl::kColourClip, 4, 9));
@@ -329,7 +331,7 @@ void fillFailureDescription(TimeLine& description)
 const std::string kVideoGroup = "group video fps=12 preview=1 buffering=300 default-fps=12\n";
 const std::string kVideoComposite = "  composite\n";
 const std::string kTrack = "    track\n";
-const std::string kSource = "      clip 0-5 \"a.avi\" media=0-5\n";
+const std::string kSource = "      clip 0-5 \"a.avi\" media=0-2.5\n";
 const std::string kColourSource = "      clip 5-8 user=4 {0CFDD070-581A-11D2-9EE6-006008039E37}\n";
 const std::string kColour = "        .Color i9@0\n";
 const std::string kBlur = "      effect 1-2 priority=-1 {7312498D-E87A-11D1-81E0-0000F87557DB}\n";
@@ -353,12 +355,27 @@ const std::vector<std::string> kVideoSide = {kVideoGroup, kVideoComposite, kTrac
                                              kColour, kBlur, kRadius, kFade};
 const std::vector<std::string> kAudioSide = {kAudioGroup, kAudioComposite, kTrack, kMusic, kMixer, kVolume};
 
-// The whole outline with the first block equal to each `from` replaced by its
-// `to` (an empty `to` drops the block).
-std::string outlineWith(const std::vector<std::pair<std::string, std::string>>& changes)
+const std::string kFullVideoGroup = "group video fps=25 preview=0 buffering=30 default-fps=25\n";
+const std::string kSlowMotion = "      effect 0-5 priority=10000 {AA478751-468A-41AB-9D97-263B6580FE8C}\n";
+const std::string kSlowMotionType = "        .EffectType i17@0\n";
+const std::string kSlowMotionFactor = "        .SloMoFactor d2@0\n";
+const std::string kFullRadius = "        .PixelRadius f4@0\n";
+const std::string kFullAudioGroup = "group audio fps=25 preview=0 buffering=30 default-fps=25\n";
+
+const std::vector<std::string> kFullQuality = {
+    kFullVideoGroup, kVideoComposite, kTrack,          kSource,           kColourSource,
+    kColour,         kSlowMotion,     kSlowMotionType, kSlowMotionFactor, kBlur,
+    kFullRadius,     kFade,           kFullAudioGroup, kAudioComposite,   kTrack,
+    kMusic,          kMixer,          kVolume};
+
+// The whole outline of a preview (or of a full-quality build) with the first
+// block equal to each `from` replaced by its `to` (an empty `to` drops the block).
+std::string outlineWith(const std::vector<std::pair<std::string, std::string>>& changes, bool preview = true)
 {
     std::vector<std::string> blocks = kVideoSide;
     blocks.insert(blocks.end(), kAudioSide.begin(), kAudioSide.end());
+    if (!preview)
+        blocks = kFullQuality;
     for (const auto& change : changes) {
         auto block = std::find(blocks.begin(), blocks.end(), change.first);
         EXPECT_NE(blocks.end(), block) << change.first;
@@ -375,14 +392,21 @@ TEST(DesWriter, TheFailureDescriptionWritesWhole)
     EXPECT_EQ(outlineWith({}), outline(build(description, true)));
 }
 
+TEST(DesWriter, TheFailureDescriptionWritesWholeInFullQuality)
+{
+    TimeLine description;
+    fillFailureDescription(description);
+    EXPECT_EQ(outlineWith({}, false), outline(build(description, false)));
+}
+
 // Builds the description with one failure rule in force and returns the
 // outline, or "" when no timeline came back.
-std::string buildFailing(TimeLine& description, const TimelineFailureRule& rule, HRESULT expected)
+std::string buildFailing(TimeLine& description, const TimelineFailureRule& rule, HRESULT expected, bool preview)
 {
     CComPtr<IAMTimeline> timeline;
     {
         ScopedTimelineFailure failure(rule);
-        EXPECT_EQ(expected, description.buildDES(&timeline, true)) << rule.method;
+        EXPECT_EQ(expected, description.buildDES(&timeline, preview)) << rule.method;
         EXPECT_GT(failure.matches(), 0) << rule.method;
     }
     return timeline ? outline(timeline) : "";
@@ -399,11 +423,14 @@ TEST(DesWriter, AFailedCallEndsOnlyItsOwnNode)
     const std::string audioAlone = join({"group audio fps=12 preview=1 buffering=300 default-fps=15\n",
                                          kAudioComposite, kTrack, kMusic, kMixer, kVolume});
     const std::string videoAlone = join(kVideoSide);
+    const std::string withoutSlowMotion =
+        outlineWith({{kSlowMotion, ""}, {kSlowMotionType, ""}, {kSlowMotionFactor, ""}}, false);
     struct Case {
         const char* label;
         TimelineFailureRule rule;
         HRESULT result;
         std::string expected;
+        bool preview = true;
     } cases[] = {
         {"no timeline", {"CoCreateInstance:AMTimeline", E_OUTOFMEMORY}, E_OUTOFMEMORY, ""},
         {"no video group node", {"CreateEmptyNode", E_OUTOFMEMORY, group, 1}, E_OUTOFMEMORY, audioAlone},
@@ -450,11 +477,26 @@ TEST(DesWriter, AFailedCallEndsOnlyItsOwnNode)
          join(kVideoSide) + join({kAudioGroup, kAudioComposite, kTrack, kMusic})},
         {"mixer not inserted", {"EffectInsBefore", E_FAIL, track, 2}, S_OK,
          join(kVideoSide) + join({kAudioGroup, kAudioComposite, kTrack, kMusic})},
+        {"no slow-motion node", {"CreateEmptyNode", E_FAIL, effect, 1}, S_OK, withoutSlowMotion, false},
+        {"slow-motion component is not checked", {"SetSubObjectGUIDB", E_FAIL, effect, 1}, S_OK,
+         outlineWith({{kSlowMotion, "      effect 0-5 priority=10000\n"}}, false), false},
+        {"slow-motion times refused", {"SetStartStop", E_FAIL, effect, 1}, S_OK, withoutSlowMotion, false},
+        {"no property setter for the slow motion", {"CoCreateInstance:PropertySetter", E_OUTOFMEMORY, 0, 1}, S_OK,
+         outlineWith({{kSlowMotionType, ""}, {kSlowMotionFactor, ""}}, false), false},
+        {"slow-motion effect type refused", {"AddProp", E_FAIL, 0, 1}, S_OK,
+         outlineWith({{kSlowMotionType, ""}}, false), false},
+        {"slow-motion factor refused", {"AddProp", E_FAIL, 0, 2}, S_OK,
+         outlineWith({{kSlowMotionFactor, ""}}, false), false},
+        {"slow-motion properties not attached", {"SetPropertySetter", E_FAIL, effect, 1}, S_OK,
+         outlineWith({{kSlowMotionType, ""}, {kSlowMotionFactor, ""}}, false), false},
+        {"track without its effect interface for the slow motion", {"QueryInterface", E_NOINTERFACE, track, 2}, S_OK,
+         withoutSlowMotion, false},
+        {"slow motion not inserted", {"EffectInsBefore", E_FAIL, track, 1}, S_OK, withoutSlowMotion, false},
     };
     for (const Case& c : cases) {
         TimeLine description;
         fillFailureDescription(description);
-        EXPECT_EQ(c.expected, buildFailing(description, c.rule, c.result)) << c.label;
+        EXPECT_EQ(c.expected, buildFailing(description, c.rule, c.result, c.preview)) << c.label;
     }
 }
 
