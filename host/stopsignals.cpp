@@ -12,9 +12,19 @@ namespace {
 std::atomic<int> caughtSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The process then ends by the signal itself, as it would without a handler:
+// a shell or a parent that waits for it knows why.
 [[noreturn]] void stopAtOnce(int signal)
 {
     removePendingOutputs();
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigaction(signal, &usual, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    raise(signal);
     _exit(kSignalExitBase + signal);
 }
 

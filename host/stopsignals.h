@@ -3,7 +3,8 @@
 // ignored; each of the others:
 // - after stopOnSignals, ends the process at once: the temporary files of the
 //   outputs under way are removed (removePendingOutputs, so that none is left
-//   beside its target) and the exit code is 128 + the signal;
+//   beside its target), then the signal ends the process as it does without
+//   a handler (a shell reports 128 + the signal);
 // - while a SignalCatch lives, is only noted the first time, for a thread to
 //   act on (a construction is cancelled, and its temporary files go with it);
 //   a second one ends the process at once, as above.
@@ -15,7 +16,8 @@
 
 inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The exit code of a process that stopped on a signal is this plus the signal.
+// The exit code of a make that a stop signal cancelled is this plus the
+// signal, as a shell reports a process that the signal ended.
 constexpr int kSignalExitBase = 128;
 
 // For the whole process, from now on.

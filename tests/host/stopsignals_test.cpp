@@ -1,6 +1,7 @@
 // How kxhost stops on a signal, in a child process of the test's own (a death
-// test): an output under way leaves nothing beside its target, and the exit
-// code is 128 + the signal; a signal ignored from the start stays ignored.
+// test): an output under way leaves nothing beside its target, and the signal
+// ends the process as it does without a handler; a signal ignored from the
+// start stays ignored.
 #include "host/stopsignals.h"
 
 #include "platform/outputfile.h"
@@ -49,23 +50,23 @@ void stopWhileWriting(const std::string& target, bool caught, const std::vector<
     _exit(0);
 }
 
-TEST_F(StopSignals, AStopSignalRemovesTheOutputsUnderWayAndExitsWith128PlusIt)
+TEST_F(StopSignals, AStopSignalRemovesTheOutputsUnderWayAndEndsTheProcess)
 {
     const struct {
         const char* name;
         bool caught;
         std::vector<int> signals;
-        int status;
+        int endedBy;
     } cases[] = {
-        {"Ctrl-C", false, {SIGINT}, 130},
-        {"SIGTERM", false, {SIGTERM}, 143},
-        {"SIGHUP", false, {SIGHUP}, 129},
-        {"Ctrl-C, then SIGTERM during a cancellation", true, {SIGINT, SIGTERM}, 143},
-        {"two Ctrl-C during a cancellation", true, {SIGINT, SIGINT}, 130},
+        {"Ctrl-C", false, {SIGINT}, SIGINT},
+        {"SIGTERM", false, {SIGTERM}, SIGTERM},
+        {"SIGHUP", false, {SIGHUP}, SIGHUP},
+        {"Ctrl-C, then SIGTERM during a cancellation", true, {SIGINT, SIGTERM}, SIGTERM},
+        {"two Ctrl-C during a cancellation", true, {SIGINT, SIGINT}, SIGINT},
     };
     for (const auto& c : cases) {
         std::ofstream(path("made.xtl")) << "the file before";
-        EXPECT_EXIT(stopWhileWriting(path("made.xtl"), c.caught, c.signals), ::testing::ExitedWithCode(c.status), "")
+        EXPECT_EXIT(stopWhileWriting(path("made.xtl"), c.caught, c.signals), ::testing::KilledBySignal(c.endedBy), "")
             << c.name;
         EXPECT_EQ("the file before", slurp(path("made.xtl"))) << c.name;
         EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name << ": left behind";
