@@ -1,5 +1,6 @@
 #include "effectspecs/scrambledxml.h"
 
+#include "platform/outputfile.h"
 #include "platform/widestring.h"
 #include "platform/xmldom.h"
 
@@ -94,28 +95,41 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a regular file for reading, or gives null. Opening does not block, so a
-// pipe named by the path fails instead of hanging the read.
-File openRegularFile(const std::u16string& path)
+// Opens a regular file for reading, or gives null; `status` tells which file
+// it is. Opening does not block, so a pipe named by the path fails instead of
+// hanging the read.
+File openRegularFile(const std::u16string& path, struct stat& status)
 {
     const std::string local = utf8FilePath(path);
     const int descriptor = local.empty() ? -1 : ::open(local.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
-    struct stat status {};
     File file(::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? ::fdopen(descriptor, "rb") : nullptr);
     if (!file)
         ::close(descriptor);
     return file;
 }
 
-bool writeWholeFile(const std::u16string& path, const ByteBuffer& bytes)
+ByteBuffer readWholeFile(const std::u16string& path, struct stat& status)
 {
-    const std::string local = utf8FilePath(path);
-    File file(local.empty() ? nullptr : std::fopen(local.c_str(), "wb"));
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return false;
-    return std::fclose(file.release()) == 0;
+    const File file = openRegularFile(path, status);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return {};
+    const auto size = std::ftell(file.get());
+    if (size <= 0 || static_cast<size_t>(size) > kMaxXmlDocumentBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return {};
+    ByteBuffer bytes(static_cast<size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        return {};
+    return bytes;
+}
+
+// Whether the path names the file of `status`, through links too: device and
+// inode, so that no other spelling of the name escapes.
+bool namesFile(const std::string& path, const struct stat& status)
+{
+    struct stat other {};
+    return ::stat(path.c_str(), &other) == 0 && other.st_dev == status.st_dev && other.st_ino == status.st_ino;
 }
 
 } // namespace
@@ -136,7 +150,8 @@ void xorDescramble(unsigned char* out, const unsigned char* in, size_t length, c
 
 int isPlainXmlFile(const std::u16string& path)
 {
-    const File file = openRegularFile(path);
+    struct stat status {};
+    const File file = openRegularFile(path, status);
     if (!file)
         return -1;
     unsigned char head[kPlainMarkLength];
@@ -146,16 +161,8 @@ int isPlainXmlFile(const std::u16string& path)
 
 ByteBuffer readWholeFile(const std::u16string& path)
 {
-    const File file = openRegularFile(path);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        return {};
-    const auto size = std::ftell(file.get());
-    if (size <= 0 || static_cast<size_t>(size) > kMaxXmlDocumentBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return {};
-    ByteBuffer bytes(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return {};
-    return bytes;
+    struct stat status {};
+    return readWholeFile(path, status);
 }
 
 ByteBuffer readDescrambled(const std::u16string& path)
@@ -167,10 +174,27 @@ ByteBuffer readDescrambled(const std::u16string& path)
 
 bool scrambleXml(const std::u16string& in, const std::u16string& out, std::string& error)
 {
-    ByteBuffer bytes = readWholeFile(in);
+    const std::string target = utf8FilePath(out);
+    if (target.empty()) {
+        error = "cannot write " + wideToUtf8(out) + ": the name has no UTF-8 form";
+        return false;
+    }
+    // The output's kind before anything is read: a FIFO would hold the write.
+    OutputFile file(target);
+    if (file.failed()) {
+        error = "cannot write " + file.problem();
+        return false;
+    }
+    struct stat input {};
+    ByteBuffer bytes = readWholeFile(in, input);
     if (bytes.empty()) {
         error = "cannot read " + wideToUtf8(in) + ": missing, empty, not a regular file or larger than " +
                 std::to_string(kMaxXmlDocumentBytes) + " bytes";
+        return false;
+    }
+    if (namesFile(target, input)) {
+        error = wideToUtf8(in) + " and " + wideToUtf8(out) +
+                " name the same file: the scrambled form never replaces the plain one";
         return false;
     }
     xorDescramble(bytes.data(), bytes.data(), bytes.size(), kTable.data(), kTable.size());
@@ -179,8 +203,9 @@ bool scrambleXml(const std::u16string& in, const std::u16string& out, std::strin
                 " (is it scrambled already?)";
         return false;
     }
-    if (!writeWholeFile(out, bytes)) {
-        error = "cannot write " + wideToUtf8(out);
+    const std::string_view scrambled(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!file.write(scrambled) || !file.commit()) {
+        error = "cannot write " + file.problem();
         return false;
     }
     return true;

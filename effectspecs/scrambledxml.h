@@ -41,8 +41,12 @@ ByteBuffer readWholeFile(const std::u16string& path);
 // The whole file descrambled with the table; empty as readWholeFile.
 ByteBuffer readDescrambled(const std::u16string& path);
 
-// Writes the scrambled form of the file `in` to the file `out`; `in` is read whole
-// first. False with a message for the user when `in` cannot be read whole or is
-// empty, when its scrambled form would begin with "<?xml" and so read as plain
-// (as a file scrambled already does), or when `out` cannot be written.
+// Writes the scrambled form of the file `in` to the file `out`, whole or not at
+// all (platform/outputfile.h: a temporary file beside `out`, renamed over it),
+// and never over `in`. False with a message for the user, and `out` as it was,
+// when `out` is not a regular file (checked before `in` is read), when `in`
+// cannot be read whole or is empty, when `out` names the file `in` is under any
+// name (a link, "..": device and inode are compared), when the scrambled form
+// would begin with "<?xml" and so read as plain (as a file scrambled already
+// does), or when `out` cannot be written.
 bool scrambleXml(const std::u16string& in, const std::u16string& out, std::string& error);

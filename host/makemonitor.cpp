@@ -2,35 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 
 namespace {
 
 constexpr int kBarWidth = 30;
 constexpr auto kRedrawPeriod = std::chrono::milliseconds(100);
-
-// Lock-free, so the signal handler may set it.
-std::atomic<bool> interruptRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-struct sigaction previousAction;
-
-void onInterrupt(int)
-{
-    interruptRequested = true;
-}
-
-void catchInterrupt()
-{
-    interruptRequested = false;
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    // The first Ctrl-C cancels; the handler then gives way to the default one.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigaction(SIGINT, &action, &previousAction);
-}
 
 // "IKXStyle::ConstructVelvra" -> "ConstructVelvra".
 std::string methodName(const char* call)
@@ -48,9 +25,9 @@ std::string bar(int percent)
 
 } // namespace
 
-MakeMonitor::MakeMonitor(MakeJob& job, std::ostream& out, bool terminal) : job_(job), out_(out), terminal_(terminal)
+MakeMonitor::MakeMonitor(MakeJob& job, std::ostream& out, bool terminal)
+    : job_(job), out_(out), terminal_(terminal), signals_(std::in_place)
 {
-    catchInterrupt();
     thread_ = std::thread(&MakeMonitor::watch, this);
 }
 
@@ -64,8 +41,8 @@ void MakeMonitor::fired(LONG progress, LONG total)
     fired_ = static_cast<uint64_t>(static_cast<uint32_t>(progress)) << 32 | static_cast<uint32_t>(total);
 }
 
-// Ctrl-C gets its usual effect back before the thread looks at the flag a
-// last time, so that one coming as the job ends is acted on either way.
+// The signals get their handling back before the thread looks for one a last
+// time, so that one coming as the job ends is acted on either way.
 void MakeMonitor::stop()
 {
     {
@@ -74,34 +51,38 @@ void MakeMonitor::stop()
             return;
         stopping_ = true;
     }
-    sigaction(SIGINT, &previousAction, nullptr);
+    signals_.reset();
     wake_.notify_all();
     thread_.join();
 }
 
-bool MakeMonitor::interrupted() const
+int MakeMonitor::caughtSignal() const
 {
-    return interruptRequested;
+    return SignalCatch::caught();
 }
 
 void MakeMonitor::watch()
 {
     std::unique_lock<std::mutex> guard(lock_);
     while (!wake_.wait_for(guard, kRedrawPeriod, [this] { return stopping_; })) {
-        passOnInterrupt();
+        passOnSignal();
         draw(false);
     }
-    passOnInterrupt();
+    passOnSignal();
     draw(true);
 }
 
-void MakeMonitor::passOnInterrupt()
+void MakeMonitor::passOnSignal()
 {
-    if (!interruptRequested || cancelled_)
+    const int signal = caughtSignal();
+    if (signal == 0 || cancelled_)
         return;
     cancelled_ = true;
     job_.cancel();
-    out_ << (terminal_ ? "\n" : "") << "kxhost: cancelling (Ctrl-C again stops at once)\n";
+    out_ << (terminal_ ? "\n" : "") << "kxhost: cancelling "
+         << (signal == SIGINT ? std::string("(Ctrl-C again stops at once)")
+                              : std::string("on ") + stopSignalName(signal) + " (a second signal stops at once)")
+         << '\n';
     lastLine_.clear();
 }
 

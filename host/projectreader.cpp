@@ -8,6 +8,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,15 @@ std::string formatNumber(double value)
     std::ostringstream out;
     out << value;
     return out.str();
+}
+
+// A time as the host holds it, in the fewest digits that read back as the
+// same single-precision value: two times that differ never print alike
+// (30.000004 is not 30).
+std::string formatTime(float value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 // One value of the document with its place. The place ("media[2].usable[0]")
@@ -220,9 +230,9 @@ TimeSpan readRange(const Field& field, float from, float to)
     field.expectArray(2, 2);
     TimeSpan range{field.element(0).seconds(), field.element(1).seconds()};
     if (!(range.end > range.start))
-        field.fail("end " + formatNumber(range.end) + " is not after start " + formatNumber(range.start));
+        field.fail("end " + formatTime(range.end) + " is not after start " + formatTime(range.start));
     if (range.start < from || range.end > to)
-        field.fail("lies outside " + formatNumber(from) + " to " + formatNumber(to));
+        field.fail("lies outside " + formatTime(from) + " to " + formatTime(to));
     return range;
 }
 
@@ -270,7 +280,7 @@ std::vector<float> readShots(const Field& field, const Medium& medium)
     std::vector<float> shots = readList<float>(field, [](const Field& f) { return f.seconds(); });
     for (size_t i = 0; i < shots.size(); ++i) {
         if (!(shots[i] > medium.start && shots[i] < medium.end))
-            field.element(i).fail("lies outside " + formatNumber(medium.start) + " to " + formatNumber(medium.end));
+            field.element(i).fail("lies outside " + formatTime(medium.start) + " to " + formatTime(medium.end));
         if (i > 0 && !(shots[i] > shots[i - 1]))
             field.element(i).fail("is not after the boundary before it");
     }
@@ -287,9 +297,9 @@ SliceData readSlice(const Field& field, float duration)
     field.expectObject({"start", "end", "features", "signature", "featureLists"});
     TimeSpan range{field.member("start").seconds(), field.member("end").seconds()};
     if (!(range.end > range.start))
-        field.member("end").fail("is not after start " + formatNumber(range.start));
+        field.member("end").fail("is not after start " + formatTime(range.start));
     if (range.end > duration)
-        field.member("end").fail("lies after the end of the medium at " + formatNumber(duration));
+        field.member("end").fail("lies after the end of the medium at " + formatTime(duration));
     SliceData slice;
     slice.start = range.start;
     slice.end = range.end;
@@ -313,7 +323,7 @@ void readVideo(const Field& field, Medium& medium)
     medium.start = field.has("start") ? field.member("start").seconds() : 0.0f;
     medium.end = field.has("end") ? field.member("end").seconds() : medium.duration;
     if (medium.end > medium.duration)
-        field.member("end").fail("lies after the duration " + formatNumber(medium.duration));
+        field.member("end").fail("lies after the duration " + formatTime(medium.duration));
     if (!(medium.end > medium.start))
         field.member(field.has("end") ? "end" : "start").fail("the end is not after the start");
     if (auto exclusions = field.optional("exclusions"))
@@ -478,7 +488,7 @@ MusicSection readSection(const Field& field, float musicLength)
     for (size_t i = 0; i < 6; ++i) {
         section.times[i] = readTimePair(times.element(i));
         if (section.times[i].first > musicLength)
-            times.element(i).fail("lies after the end of the music at " + formatNumber(musicLength));
+            times.element(i).fail("lies after the end of the music at " + formatTime(musicLength));
         if (i > 0 && (section.times[i].first < section.times[i - 1].first ||
                       section.times[i].second < section.times[i - 1].second))
             times.element(i).fail("lies before the time before it");
@@ -494,9 +504,9 @@ void checkSectionOrder(const Field& field, const std::vector<MusicSection>& sect
         const float start = sections[i].times[0].second;
         const float before = sections[i - 1].times[5].second;
         if (start < before)
-            field.element(i).fail("starts at " + formatNumber(start) +
+            field.element(i).fail("starts at " + formatTime(start) +
                                   " on the production's time line, before the section before it ends at " +
-                                  formatNumber(before));
+                                  formatTime(before));
     }
 }
 

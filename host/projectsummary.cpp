@@ -1,5 +1,7 @@
 #include "host/projectsummary.h"
 
+#include "host/terminaltext.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -22,25 +24,6 @@ std::string format(const char* pattern, ...)
     return text.data();
 }
 
-// Names come from the user's file: a control character in one (C0, DEL or
-// C1, which terminals act on) shows as an escape instead of reaching the
-// terminal.
-std::string shown(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool c1 = byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
-        if (byte < 0x20 || byte == 0x7F)
-            out += format("\\x%02X", byte);
-        else if (c1)
-            out += format("\\u%04X", static_cast<unsigned char>(text[++i]));
-        else
-            out += text[i];
-    }
-    return out;
-}
-
 const char* plural(size_t count, const char* one, const char* many)
 {
     return count == 1 ? one : many;
@@ -53,7 +36,7 @@ void describeVideo(size_t index, const Medium& video, std::ostream& out)
                   plural(video.usable.size(), "range", "ranges"), video.shots.size() + 1,
                   plural(video.shots.size() + 1, "shot", "shots"), video.highlights.size(),
                   plural(video.highlights.size(), "highlight", "highlights"), video.ownSound ? ", own sound" : "",
-                  shown(video.path).c_str());
+                  shownText(video.path).c_str());
 }
 
 void describePicture(size_t index, const Medium& picture, std::ostream& out)
@@ -62,7 +45,7 @@ void describePicture(size_t index, const Medium& picture, std::ostream& out)
                   picture.motionMode);
     if (picture.motionMode == 3)
         out << format(" with %zu key rectangles", picture.keyRects.size());
-    out << (picture.exclusions.empty() ? "" : ", excluded") << "  " << shown(picture.path) << '\n';
+    out << (picture.exclusions.empty() ? "" : ", excluded") << "  " << shownText(picture.path) << '\n';
 }
 
 void describeMusic(const Music& music, std::ostream& out)
@@ -77,7 +60,7 @@ void describeMusic(const Music& music, std::ostream& out)
     for (size_t i = 0; i < music.sections.size(); ++i) {
         const MusicSection& section = music.sections[i];
         out << format("  %3zu  %-12s tag %-3d %8.2f to %8.2f s, levels %d to %d\n", i,
-                      ("\"" + shown(section.name) + "\"").c_str(), section.tag, section.times[0].first,
+                      ("\"" + shownText(section.name) + "\"").c_str(), section.tag, section.times[0].first,
                       section.times[5].first, section.low, section.high);
     }
     out << format("Series: intensity %zu, tempo %zu, cut candidates %zu, events %zu samples\n",
@@ -88,7 +71,7 @@ void describeMusic(const Music& music, std::ostream& out)
 
 void describeProject(const Project& project, std::ostream& out)
 {
-    out << "Project: " << shown(project.file) << '\n';
+    out << "Project: " << shownText(project.file) << '\n';
     out << format("Media: %zu (%d %s, %d %s)\n", project.media.size(), project.videoCount(),
                   plural(static_cast<size_t>(project.videoCount()), "video", "videos"), project.pictureCount(),
                   plural(static_cast<size_t>(project.pictureCount()), "picture", "pictures"));

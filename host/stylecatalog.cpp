@@ -5,12 +5,14 @@
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/comptr.h"
+#include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/registrystore.h"
 #include "platform/widestring.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -57,14 +59,16 @@ std::vector<CLSID> styleClasses()
     return classes;
 }
 
-// "S52608_Fennick.Fennick": the module and the style class.
-std::string programId(REFCLSID clsid)
+// A text value of the class's key: its "VersionIndependentProgID"
+// ("S52608_Fennick.Fennick": the module and the style class) or its
+// "InprocServer32" (the module's file); empty when there is none.
+std::string classText(REFCLSID clsid, const char* name)
 {
-    const std::string path = "CLSID\\" + guidToText(clsid) + "\\VersionIndependentProgID";
+    const std::string path = "CLSID\\" + guidToText(clsid) + "\\" + name;
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::string();
-    char text[REGISTRY_MAX_KEY_NAME + 1];
+    char text[PATH_MAX];
     DWORD size = sizeof text;
     DWORD type = REG_NONE;
     const LONG status = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
@@ -72,6 +76,11 @@ std::string programId(REFCLSID clsid)
     if (status != ERROR_SUCCESS || type != REG_SZ)
         return std::string();
     return std::string(text, strnlen(text, size));
+}
+
+std::string programId(REFCLSID clsid)
+{
+    return classText(clsid, "VersionIndependentProgID");
 }
 
 bool sameName(const std::string& a, const std::string& b)
@@ -124,6 +133,11 @@ FoundStyle foundStyle(REFCLSID clsid)
     const size_t dot = id.find('.');
     found.module = id.substr(0, dot);
     found.styleClass = dot == std::string::npos ? std::string() : id.substr(dot + 1);
+    const std::string server = classText(clsid, "InprocServer32");
+    if (!server.empty()) {
+        const ModulePathParts module = splitModulePath(server);
+        found.folder = module.folder + module.name;
+    }
     return found;
 }
 

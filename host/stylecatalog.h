@@ -45,6 +45,10 @@ struct FoundStyle {
     // From the registry's program identifier "S52608_Fennick.Fennick".
     std::string module;
     std::string styleClass;
+    // The style folder, whose files the style reads: beside the module's
+    // file, named after the module (no '/' at its end); empty when the
+    // registry names no file.
+    std::string folder;
 };
 
 // The registered style that `name` names: its style class ("Fennick") or its

@@ -2,6 +2,7 @@
 
 #include "host/hresults.h"
 #include "host/jsonsummary.h"
+#include "host/terminaltext.h"
 #include "platform/guid.h"
 
 #include <cstdio>
@@ -144,28 +145,32 @@ void printTitleReport(const TitleReport& report, std::ostream& out)
         out << "Rendered:     nothing\n";
         return;
     }
+    // The text, the font and the files come from the command line or the
+    // style's description: shown with their control characters escaped.
     out << "Length:       " << secondsText(o.length) << "; GetDuration " << secondsText(report.rendered.duration)
         << '\n';
-    out << "Background:   " << backgroundLine(o) << '\n';
-    out << "Text:         " << o.text << " in " << o.font << ", colour " << hex(o.textColour, 6) << '\n';
+    out << "Background:   " << shownText(backgroundLine(o)) << '\n';
+    out << "Text:         " << shownText(o.text) << " in " << shownText(o.font) << ", colour " << hex(o.textColour, 6)
+        << '\n';
     if (o.tables.empty())
         out << "Animations:   none\n";
     for (size_t i = 0; i < o.tables.size(); ++i)
-        out << (i ? "              " : "Animations:   ") << tableLine(o.tables[i]) << '\n';
-    out << "Foreground:   " << (o.foreground.empty() ? "none" : "animation " + o.foreground) << '\n';
-    out << "Effects:      " << (o.effects.empty() ? "none" : joined(o.effects)) << '\n';
+        out << (i ? "              " : "Animations:   ") << shownText(tableLine(o.tables[i])) << '\n';
+    out << "Foreground:   " << (o.foreground.empty() ? "none" : "animation " + shownText(o.foreground)) << '\n';
+    out << "Effects:      " << (o.effects.empty() ? "none" : shownText(joined(o.effects))) << '\n';
     out << "Audio clip:   "
-        << (o.audioClip.empty() ? "none"
-                                : o.audioClip + ", " + secondsText(o.audioStart) + " to " + secondsText(o.audioStop))
+        << (o.audioClip.empty()
+                ? "none"
+                : shownText(o.audioClip) + ", " + secondsText(o.audioStart) + " to " + secondsText(o.audioStop))
         << '\n';
     out << "Structure:    "
         << (report.structureProblems.empty() ? "passes the timeline's structure check"
                                              : std::to_string(report.structureProblems.size()) + " problems")
         << '\n';
     if (!report.timelineFile.empty())
-        out << "Timeline:     " << report.timelineFile << '\n';
+        out << "Timeline:     " << shownText(report.timelineFile) << '\n';
     if (!report.svgFile.empty())
-        out << "Drawing:      " << report.svgFile << '\n';
+        out << "Drawing:      " << shownText(report.svgFile) << '\n';
 }
 
 std::string titleReportJson(const TitleReport& report)

@@ -31,5 +31,8 @@ struct TitleReport {
 // "TextFade 0 s 0, 1.5 s ~1, ..." ('~' before an interpolated value).
 std::string tableLine(const TitleTable& table);
 
+// The summary for a person: the text, the font and the files, which come from
+// the command line or the description, show their control characters escaped
+// (host/terminaltext.h).
 void printTitleReport(const TitleReport& report, std::ostream& out);
 std::string titleReportJson(const TitleReport& report);

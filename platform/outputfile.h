@@ -4,10 +4,17 @@
 // target. Until then the target stays as it was, and whatever fails, the
 // temporary file is removed. Only a regular file may stand at the target: a
 // FIFO, a device or a folder there is refused before anything is opened.
+//
+// A process that ends on a signal removes the temporary files of the outputs
+// it has not committed with removePendingOutputs, from its handler: up to
+// kMaxPendingOutputs outputs under way at once are known to it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+constexpr size_t kMaxPendingOutputs = 16;
 
 class OutputFile {
 public:
@@ -37,9 +44,15 @@ private:
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
+    // Where removePendingOutputs finds the temporary file; -1 for none.
+    int slot_ = -1;
     int error_ = 0;
     bool notRegular_ = false;
 };
+
+// Removes the temporary file of every output under way; async-signal-safe,
+// for a handler that ends the process. An output begun after it fails.
+void removePendingOutputs();
 
 // Writes the whole text; on failure `problem` says why ("PATH: reason").
 bool writeWholeFile(const std::string& path, std::string_view text, std::string& problem);

@@ -58,6 +58,15 @@ double seconds(const std::string& text, const char* what)
     return value;
 }
 
+float positiveFloat(const std::string& text, const char* what, int max, const char* unit)
+{
+    // Judged as the single-precision value it becomes: 1e-300 is 0 there.
+    const auto value = static_cast<float>(seconds(text, what));
+    if (!(value > 0 && value <= static_cast<float>(max)))
+        throw UsageError(std::string(what) + " must be above 0 and at most " + std::to_string(max) + unit);
+    return value;
+}
+
 void useRegistry(const Arguments& arguments)
 {
     const std::string folder = arguments.option("registry");

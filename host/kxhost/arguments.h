@@ -30,6 +30,9 @@ Arguments parseArguments(int argc, char** argv, std::initializer_list<const char
 // A whole number, decimal or 0x hexadecimal, from 0 to max.
 uint64_t wholeNumber(const std::string& text, const char* what, uint64_t max);
 double seconds(const std::string& text, const char* what);
+// A number above 0 and at most max once made single precision, the form the
+// host hands on; the message names the unit after max (" seconds").
+float positiveFloat(const std::string& text, const char* what, int max, const char* unit);
 
 // --registry DIR names the registry for the rest of the run.
 void useRegistry(const Arguments& arguments);

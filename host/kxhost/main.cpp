@@ -9,6 +9,7 @@
 #include "host/projectgenerator.h"
 #include "host/projectreader.h"
 #include "host/projectsummary.h"
+#include "host/stopsignals.h"
 #include "host/stylecatalog.h"
 #include "platform/guid.h"
 #include "platform/moduleresources.h"
@@ -316,5 +317,6 @@ int main(int argc, char** argv)
     // A file-size limit fails the write instead of ending kxhost, so that what
     // was begun is removed and the failure said.
     std::signal(SIGXFSZ, SIG_IGN);
+    stopOnSignals();
     return checkedOutput(runCaught(argc, argv));
 }

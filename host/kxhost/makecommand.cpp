@@ -6,6 +6,7 @@
 #include "host/makereport.h"
 #include "host/productionsvg.h"
 #include "host/projectreader.h"
+#include "host/stopsignals.h"
 #include "hostapi/userprefflags.h"
 #include "platform/outputfile.h"
 #include "platform/timelinexml.h"
@@ -13,11 +14,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
 namespace {
+
+// The longest production --length may ask for.
+constexpr int kMaxLength = 1000000;
 
 // What the command line asks for besides the style and the project.
 struct MakeRequest {
@@ -27,6 +32,8 @@ struct MakeRequest {
     std::string json;
     std::string svg;
     bool preview = false;
+
+    std::vector<NamedFile> outputs() const { return {{"--out", out}, {"--summary-json", json}, {"--svg", svg}}; }
 };
 
 // The path with its links and dot folders resolved, as far as it exists.
@@ -44,19 +51,25 @@ bool sameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error) || resolved(a) == resolved(b);
 }
 
-// A make never writes over its own project, nor one output over another.
-void checkDistinctFiles(const MakeRequest& request)
+bool inFolder(const std::string& path, const std::string& folder)
 {
-    const std::pair<const char*, const std::string*> files[] = {{"--project", &request.project},
-                                                                {"--out", &request.out},
-                                                                {"--summary-json", &request.json},
-                                                                {"--svg", &request.svg}};
-    for (size_t i = 0; i < std::size(files); ++i)
-        for (size_t j = i + 1; j < std::size(files); ++j)
-            if (!files[i].second->empty() && !files[j].second->empty() && sameFile(*files[i].second, *files[j].second))
-                throw UsageError(std::string(files[i].first) + " and " + files[j].first + " name the same file " +
-                                 *files[j].second);
+    const std::filesystem::path file = resolved(path);
+    const std::filesystem::path within = resolved(folder);
+    return std::mismatch(within.begin(), within.end(), file.begin(), file.end()).first == within.end();
 }
+
+} // namespace
+
+void checkDistinctFiles(const std::vector<NamedFile>& files)
+{
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t j = i + 1; j < files.size(); ++j)
+            if (!files[i].path.empty() && !files[j].path.empty() && sameFile(files[i].path, files[j].path))
+                throw UsageError(std::string(files[i].option) + " and " + files[j].option + " name the same file " +
+                                 files[j].path);
+}
+
+namespace {
 
 MakeRequest readRequest(const Arguments& arguments)
 {
@@ -66,7 +79,9 @@ MakeRequest readRequest(const Arguments& arguments)
                         arguments.option("summary-json"), arguments.option("svg"), arguments.has("preview")};
     if (request.style.empty() || request.project.empty() || request.out.empty())
         throw UsageError("make needs --style, --project and --out");
-    checkDistinctFiles(request);
+    std::vector<NamedFile> files = request.outputs();
+    files.insert(files.begin(), {"--project", request.project});
+    checkDistinctFiles(files);
     return request;
 }
 
@@ -85,12 +100,8 @@ PreferenceOptions readPreferences(const Arguments& arguments)
     PreferenceOptions options;
     if (arguments.has("flags"))
         options.flags = static_cast<UINT>(wholeNumber(arguments.option("flags"), "--flags", UINT32_MAX));
-    if (arguments.has("length")) {
-        const double length = seconds(arguments.option("length"), "--length");
-        if (!(length > 0 && length <= 1000000))
-            throw UsageError("--length must be above 0 and at most 1000000 seconds");
-        options.length = static_cast<float>(length);
-    }
+    if (arguments.has("length"))
+        options.length = positiveFloat(arguments.option("length"), "--length", kMaxLength, " seconds");
     if (arguments.has("shuffle")) {
         const double level = seconds(arguments.option("shuffle"), "--shuffle");
         if (!(level >= -1 && level <= 1))
@@ -189,22 +200,36 @@ bool reportProblems(const MakeReport& report)
     return sound;
 }
 
-// Only a regular file, or none, may stand where an output goes: a FIFO there
-// would take the output and a folder cannot; both fail before the make.
-bool outputsWritable(const MakeRequest& request)
+} // namespace
+
+bool outputsWritable(const std::vector<NamedFile>& outputs)
 {
     bool writable = true;
-    for (const std::string* path : {&request.out, &request.json, &request.svg}) {
+    for (const NamedFile& output : outputs) {
         struct stat info {};
-        if (!path->empty() && stat(path->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            std::cerr << "kxhost: cannot write " << *path << ": not a regular file\n";
+        if (!output.path.empty() && stat(output.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            std::cerr << "kxhost: cannot write " << output.path << ": not a regular file\n";
             writable = false;
         }
     }
     return writable;
 }
 
-// Runs the job with a progress bar and Ctrl-C watched; what the timeline
+bool outputsOutsideFolder(const std::vector<NamedFile>& outputs, const std::string& folder)
+{
+    bool outside = true;
+    for (const NamedFile& output : outputs) {
+        if (!folder.empty() && !output.path.empty() && inFolder(output.path, folder)) {
+            std::cerr << "kxhost: cannot write " << output.path << ": it lies in the style folder " << folder << '\n';
+            outside = false;
+        }
+    }
+    return outside;
+}
+
+namespace {
+
+// Runs the job with a progress bar and the stop signals watched; what the timeline
 // holds goes into the report, and its drawing when one is asked for.
 MadeProduction makeProduction(Project project, const MakeRequest& request, MakeReport& report, std::string& drawing)
 {
@@ -219,7 +244,7 @@ MadeProduction makeProduction(Project project, const MakeRequest& request, MakeR
                                      summaryLine(report.summary));
     });
     monitor.stop();
-    // A Ctrl-C that came as the job ended is not lost.
+    // A signal that came as the job ended is not lost.
     made.cancelRequested = job.cancelRequested();
     return made;
 }
@@ -250,7 +275,7 @@ int make(int argc, char** argv)
                        {"preview"});
     const MakeRequest request = readRequest(arguments);
     const PreferenceOptions preferences = readPreferences(arguments);
-    if (!outputsWritable(request))
+    if (!outputsWritable(request.outputs()))
         return kFailure;
     Project project = loadProject(absolutePath(request.project));
     applyPreferences(preferences, project.preferences);
@@ -259,17 +284,19 @@ int make(int argc, char** argv)
     MakeReport report;
     report.project = project.file;
     report.style = findStyle(request.style);
+    if (!outputsOutsideFolder(request.outputs(), report.style.folder))
+        return kFailure;
 
     std::string drawing;
     report.made = makeProduction(std::move(project), request, report, drawing);
     const bool filesWritten = writeFiles(request, drawing, report);
     printReport(report, std::cout);
     const bool sound = reportProblems(report);
-    // Ctrl-C ends the run as cancelled, even when it came too late to stop the
-    // production.
+    // A stop signal ends the run as cancelled, even when it came too late to
+    // stop the production.
     if (report.made.cancelRequested) {
         std::cerr << "kxhost: cancelled\n";
-        return kCancelled;
+        return kSignalExitBase + SignalCatch::caught();
     }
     return sound && filesWritten ? 0 : kFailure;
 }

@@ -14,12 +14,14 @@
 namespace {
 
 // The highest frame rate a format may ask for.
-constexpr double kMaxFrameRate = 240;
+constexpr int kMaxFrameRate = 240;
 
 struct TitleFiles {
     std::string out;
     std::string json;
     std::string svg;
+
+    std::vector<NamedFile> outputs() const { return {{"--out", out}, {"--summary-json", json}, {"--svg", svg}}; }
 };
 
 TitleRequest readRequest(const Arguments& arguments)
@@ -47,12 +49,8 @@ TitleRequest readRequest(const Arguments& arguments)
     if (arguments.has("video"))
         request.video = absolutePath(arguments.option("video"));
     request.locale = static_cast<LONG>(wholeNumber(arguments.option("locale", "0x409"), "--locale", 0xFFFF));
-    if (arguments.has("frame-rate")) {
-        const double rate = seconds(arguments.option("frame-rate"), "--frame-rate");
-        if (!(rate > 0 && rate <= kMaxFrameRate))
-            throw UsageError("--frame-rate must be above 0 and at most 240");
-        request.frameRate = static_cast<float>(rate);
-    }
+    if (arguments.has("frame-rate"))
+        request.frameRate = positiveFloat(arguments.option("frame-rate"), "--frame-rate", kMaxFrameRate, "");
     return request;
 }
 
@@ -100,11 +98,19 @@ int title(int argc, char** argv)
     const TitleFiles files{arguments.option("out"), arguments.option("summary-json"), arguments.option("svg")};
     if (arguments.option("style").empty() || files.out.empty())
         throw UsageError("title needs --style and --out");
+    const std::vector<NamedFile> outputs = files.outputs();
+    std::vector<NamedFile> named = {{"--image", arguments.option("image")}, {"--video", arguments.option("video")}};
+    named.insert(named.end(), outputs.begin(), outputs.end());
+    checkDistinctFiles(named);
+    if (!outputsWritable(outputs))
+        return kFailure;
     useRegistry(arguments);
 
     TitleReport report;
     report.credits = request.credits;
     report.style = findStyle(arguments.option("style"));
+    if (!outputsOutsideFolder(outputs, report.style.folder))
+        return kFailure;
     report.textClass = request.textClass = findTextClass(report.style);
     report.rendered = renderTitle(request, [&](IAMTimeline* timeline) { readTimeline(timeline, files, report); });
 

@@ -117,9 +117,6 @@ TEST_F(ScrambledXml, ScrambleWritesWhatTheLoaderDescrambles)
     EXPECT_EQ(std::string::npos, scrambled.find("properties"));
     EXPECT_EQ(0, isPlainXmlFile(at("scrambled.xml")));
     EXPECT_EQ(kText, asText(readDescrambled(at("scrambled.xml"))));
-
-    ASSERT_TRUE(scrambleXml(plain, plain, error)) << "in place: " << error;
-    EXPECT_EQ(scrambled, read(plain));
 }
 
 TEST_F(ScrambledXml, ScrambleRefusesWhatItCannotReadWriteOrTellApart)
@@ -138,6 +135,7 @@ TEST_F(ScrambledXml, ScrambleRefusesWhatItCannotReadWriteOrTellApart)
         {"a folder", utf8ToWide(folder.path()), at("out.xml"), folder.path()},
         {"scrambled already", at("scrambled.xml"), at("out.xml"), "scrambled already"},
         {"output in a missing folder", plain, at("none/out.xml"), "none/out.xml"},
+        {"the input itself", plain, plain, "name the same file"},
     };
     for (const Case& c : cases) {
         error.clear();
@@ -145,6 +143,7 @@ TEST_F(ScrambledXml, ScrambleRefusesWhatItCannotReadWriteOrTellApart)
         EXPECT_NE(std::string::npos, error.find(c.errorNames)) << c.name << ": " << error;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "out.xml"));
+    EXPECT_EQ(kText, read(plain));
 }
 
 } // namespace

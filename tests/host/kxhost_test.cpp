@@ -102,6 +102,26 @@ TEST(Kxhost, WrongUseShowsTheUsage)
     }
 }
 
+// A number the host hands on in single precision is judged in that form:
+// 1e-300 is 0 there, a frame rate or a length of nothing.
+TEST(Kxhost, NumbersThatAreZeroInSinglePrecisionAreRefused)
+{
+    const struct {
+        const char* arguments;
+        const char* said;
+    } cases[] = {
+        {"title --style Lisket --out t.xtl --frame-rate 1e-300",
+         "kxhost: --frame-rate must be above 0 and at most 240\n"},
+        {"make --style Lisket --project p.json --out m.xtl --length 1e-300",
+         "kxhost: --length must be above 0 and at most 1000000 seconds\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = kxhost(c.arguments);
+        EXPECT_EQ(2, run.status) << c.arguments;
+        EXPECT_THAT(run.err, StartsWith(c.said)) << c.arguments;
+    }
+}
+
 TEST(Kxhost, HelpAndVersionAnswerOnStandardOutput)
 {
     const Outcome help = kxhost("--help");
@@ -364,6 +384,49 @@ TEST_F(KxhostFiles, AMakeWhoseOutputsNameItsProjectOrEachOtherIsRefused)
     }
     EXPECT_EQ(project, slurp(path("project.json")));
     EXPECT_FALSE(fs::exists(path("made.xtl")));
+}
+
+// scramble writes as make does: the output's kind checked before anything is
+// read, the file whole or not at all, never over its input under any name.
+// Each refused run leaves the input and the file before as they were, and
+// nothing beside them; a FIFO is refused without waiting (a hang shows as
+// status 124).
+TEST_F(KxhostFiles, ScrambleWritesWholeOrNotAtAllAndNeverOverItsInput)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\n<properties>" + std::string(8000, ' ') + "</properties>\n";
+    std::ofstream(path("plain.xml")) << text;
+    std::ofstream(path("before.xml")) << "the file before";
+    ASSERT_EQ(0, mkfifo(path("pipe").c_str(), 0600));
+    fs::create_hard_link(path("plain.xml"), path("hard.xml"));
+    fs::create_symlink(path("plain.xml"), path("soft.xml"));
+    fs::create_directory(path("sub"));
+    const struct {
+        const char* name;
+        std::string out;
+        RunAs as;
+        std::string said;
+    } cases[] = {
+        {"a FIFO",
+         path("pipe"),
+         {"", "timeout 20", ""},
+         "kxhost: cannot write " + path("pipe") + ": not a regular file"},
+        {"a file-size limit",
+         path("before.xml"),
+         {"ulimit -f 2", "", ""},
+         "kxhost: cannot write " + path("before.xml")},
+        {"the input", path("plain.xml"), {}, "name the same file"},
+        {"a hard link to the input", path("hard.xml"), {}, "name the same file"},
+        {"a symbolic link to the input", path("soft.xml"), {}, "name the same file"},
+        {"the input by another spelling", path("sub/../plain.xml"), {}, "name the same file"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = kxhost("scramble '" + path("plain.xml") + "' '" + c.out + "'", c.as);
+        EXPECT_EQ(1, run.status) << c.name;
+        EXPECT_THAT(run.err, HasSubstr(c.said)) << c.name;
+        EXPECT_EQ(text, slurp(path("plain.xml"))) << c.name;
+        EXPECT_EQ("the file before", slurp(path("before.xml"))) << c.name;
+        EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name << ": left behind";
+    }
 }
 
 // Names come from the user's files: what check prints shows a control

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class KxhostFolderTest : public ::testing::Test {
 protected:
@@ -22,6 +23,15 @@ protected:
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
     std::string registry() const { return " --registry '" + path("registry") + "'"; }
+    // The hidden files in the folder: what a write left beside its target.
+    std::vector<std::string> hiddenFiles() const
+    {
+        std::vector<std::string> hidden;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            if (entry.path().filename().string().rfind('.', 0) == 0)
+                hidden.push_back(entry.path().filename().string());
+        return hidden;
+    }
 
     std::filesystem::path folder_;
 };

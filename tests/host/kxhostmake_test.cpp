@@ -18,7 +18,6 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -194,8 +193,7 @@ TEST_F(KxhostMake, AnOutputThatCannotBeWrittenLeavesTheFileBeforeWhole)
     EXPECT_EQ(timeline, slurp(path("made.xtl")));
     EXPECT_EQ(drawing, slurp(path("made.svg")));
     EXPECT_EQ(summary, slurp(path("made.json")));
-    for (const auto& entry : fs::directory_iterator(folder_))
-        EXPECT_THAT(entry.path().filename().string(), Not(StartsWith("."))) << "left behind";
+    EXPECT_THAT(hiddenFiles(), IsEmpty()) << "left behind";
 }
 
 TEST_F(KxhostMake, ATimelineThatCannotBeSavedIsAFailure)

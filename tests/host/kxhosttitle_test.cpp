@@ -3,16 +3,21 @@
 // summaries and drawings; and the host's own settings over a description.
 #include "effectspecs/xmldocument.h"
 #include "platform/widestring.h"
+#include "tests/host/kxhostfolder.h"
 #include "tests/host/kxhostrun.h"
 #include "tests/host/summaryjson.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -159,6 +164,80 @@ TEST_F(KxhostTitle, AnEmptyTextOrAnUnknownStyleFailsAndSaysWhy)
     run = title("--style Lisket --image a.png --video b.avi");
     EXPECT_EQ(2, run.status);
     EXPECT_THAT(run.err, HasSubstr("one of --background-color, --image and --video"));
+}
+
+// The text comes from the command line: what title prints shows a control
+// character as an escape, as check does, so that none reaches the terminal.
+TEST_F(KxhostTitle, TheTextShowsControlCharactersEscaped)
+{
+    const Outcome run = title("--style Lisket --text 'a\x1B[31mred'");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Text:         {a\\x1B[31mred} in "));
+    EXPECT_EQ(std::string::npos, run.out.find('\x1B'));
+}
+
+// A copy of Lisket, registered from the test's folder, so that a style folder
+// that an output reached would be the copy's.
+class KxhostOutputs : public KxhostFolderTest {
+protected:
+    KxhostOutputs() : KxhostFolderTest("kxhost-outputs") {}
+    void SetUp() override
+    {
+        fs::create_directories(path("plugins"));
+        fs::copy(pluginPath("S52607_Lisket"), path("plugins/S52607_Lisket.so"));
+        fs::copy(fs::path(pluginPath("S52607_Lisket")).parent_path() / "S52607_Lisket", styleFolder());
+        const Outcome registered = kxhost("register" + registry() + " '" + path("plugins/S52607_Lisket.so") + "'");
+        ASSERT_EQ(0, registered.status) << registered.err;
+        description_ = slurp(styleFolder() + "/S52607_Lisket_Title.xml");
+        ASSERT_FALSE(description_.empty());
+    }
+    std::string styleFolder() const { return path("plugins/S52607_Lisket"); }
+
+    std::string description_;
+};
+
+// title checks every output before it renders, as make does, with make's
+// helper: one path for two outputs (or for an input and an output) is a wrong
+// command line; a FIFO is refused without waiting (a hang shows as status
+// 124); no output may lie in the style folder, under any name. Nothing is
+// written then, not even the timeline.
+TEST_F(KxhostOutputs, EveryOutputIsCheckedBeforeAnythingIsMade)
+{
+    ASSERT_EQ(0, mkfifo(path("pipe").c_str(), 0600));
+    fs::create_directory_symlink(styleFolder(), path("linked"));
+    const std::string out = " --out '" + path("made.xtl") + "'";
+    const struct {
+        const char* name;
+        std::string arguments;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"one file for the timeline and the drawing", "title" + out + " --svg '" + path("made.xtl") + "'", 2,
+         "kxhost: --out and --svg name the same file"},
+        {"one file for the timeline and the summary", "title" + out + " --summary-json '" + path("made.xtl") + "'", 2,
+         "kxhost: --out and --summary-json name the same file"},
+        {"the background picture as the timeline", "title" + out + " --image '" + path("made.xtl") + "'", 2,
+         "kxhost: --image and --out name the same file"},
+        {"a FIFO for the drawing", "title" + out + " --svg '" + path("pipe") + "'", 1,
+         "kxhost: cannot write " + path("pipe") + ": not a regular file\n"},
+        {"the title's own description", "title --out '" + styleFolder() + "/S52607_Lisket_Title.xml'", 1,
+         "kxhost: cannot write " + styleFolder() + "/S52607_Lisket_Title.xml: it lies in the style folder"},
+        {"the style folder through a link", "title" + out + " --summary-json '" + path("linked/made.json") + "'", 1,
+         "kxhost: cannot write " + path("linked/made.json") + ": it lies in the style folder"},
+        {"a make's timeline in the style folder",
+         "make --project '" KX_EXAMPLES_DIR "/demo/project.json' --out '" + styleFolder() + "/made.xtl'", 1,
+         "kxhost: cannot write " + styleFolder() + "/made.xtl: it lies in the style folder"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = kxhost(c.arguments + registry() + " --style Lisket", RunAs{"", "timeout 20", ""});
+        EXPECT_EQ(c.status, run.status) << c.name << "\n" << run.err;
+        EXPECT_THAT(run.err, StartsWith(c.said)) << c.name;
+        EXPECT_FALSE(fs::exists(path("made.xtl"))) << c.name;
+        EXPECT_EQ(description_, slurp(styleFolder() + "/S52607_Lisket_Title.xml")) << c.name;
+        for (const auto& entry : fs::directory_iterator(styleFolder()))
+            EXPECT_THAT(entry.path().filename().string(), StartsWith("S52607_Lisket_")) << c.name;
+        EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name << ": left behind";
+    }
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(MakeJobTest, CtrlCDuringTheConstructionCancelsItThroughTheMonitor)
     const MadeProduction made = job.run(noteTimeline_);
     monitor.stop();
 
-    EXPECT_TRUE(monitor.interrupted());
+    EXPECT_EQ(SIGINT, monitor.caughtSignal());
     EXPECT_TRUE(made.cancelRequested);
     ASSERT_TRUE(made.failure);
     EXPECT_EQ("IKXStyle::ConstructVelvra", made.failure->name);
@@ -80,7 +80,7 @@ TEST_F(MakeJobTest, CtrlCDuringTheConstructionCancelsItThroughTheMonitor)
     // The style's last event tells the host that no production came.
     ASSERT_FALSE(job.host().fires().empty());
     EXPECT_EQ(0, job.host().fires().back().eventID);
-    // Ctrl-C has its usual effect again.
+    // Ctrl-C has the handling it had before the monitor again.
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(SIG_DFL, now.sa_handler);
@@ -97,7 +97,7 @@ TEST_F(MakeJobTest, ACtrlCAsTheJobEndsIsNotLost)
     EXPECT_FALSE(made.cancelRequested);
     std::raise(SIGINT);
     monitor.stop();
-    EXPECT_TRUE(monitor.interrupted());
+    EXPECT_EQ(SIGINT, monitor.caughtSignal());
     EXPECT_TRUE(job.cancelRequested());
     EXPECT_THAT(shown.str(), HasSubstr("kxhost: cancelling (Ctrl-C again stops at once)\n"));
 }

@@ -246,6 +246,11 @@ TEST(ProjectReader, AmbiguousOrUnusableValuesNameThePlace)
         {music(R"(, "sections": [)" + sectionA +
                R"(, {"name": "B", "times": [[40, 0], [40, 0], [41, 1], [43, 3], [44, 4], [45, 5]]}])"),
          "music.sections[1]: starts at 0 on the production's time line, before the section before it ends at 30"},
+        // Apart by less than the default six digits show: each time in full.
+        {music(R"(, "sections": [{"name": "A", "times": [0, 0, 0, 28, 30, 30.000003]},)"
+               R"( {"name": "B", "times": [30, 30, 32, 58, 60, 60]}])"),
+         "music.sections[1]: starts at 30 on the production's time line, before the section before it ends at "
+         "30.000004"},
     };
     for (const Broken& c : cases)
         EXPECT_THAT(errorOf(c.text), HasSubstr(c.message)) << c.text;

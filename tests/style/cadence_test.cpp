@@ -3,9 +3,10 @@
 // music's cut candidates, its pictures are those the picture scorer chose,
 // its shots and joints follow the music's intensity. Through kxhost make, as a
 // user runs it: the demo passes the structure check with every host object
-// back, the same seed gives the same timeline byte for byte, a Ctrl-C during
-// the dynamic programme ends the make with S_FALSE and a full disk with
-// E_OUTOFMEMORY, neither leaving a temporary file behind.
+// back, the same seed gives the same timeline byte for byte, a stop signal
+// (Ctrl-C, SIGTERM, SIGHUP) during the dynamic programme ends the make with
+// S_FALSE and a full disk with E_OUTOFMEMORY, neither leaving a temporary file
+// behind.
 #include "host/projectreader.h"
 #include "selection/smartpic.h"
 #include "tests/host/kxhostfolder.h"
@@ -324,16 +325,33 @@ TEST_F(CadenceMake, MakesTheDemoWholeAndTheSameSeedGivesTheSameTimeline)
     EXPECT_EQ(slurp(path("made.xtl")), slurp(path("again.xtl")));
 }
 
-TEST_F(CadenceMake, ACtrlCDuringTheProgrammeEndsItWithSFalseAndLeavesNoTable)
+// A stop signal while the programme runs, its table on disk: the construction
+// is cancelled, the table goes with it, and kxhost exits with 128 + the
+// signal, whichever of the three it was.
+TEST_F(CadenceMake, AStopSignalDuringTheProgrammeEndsItWithSFalseAndLeavesNoTable)
 {
-    const Outcome run = make("made", "interrupt");
-    EXPECT_EQ(130, run.status) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("Cancelled:    IKXStyle::ConstructVelvra (0x00000001 S_FALSE"));
-    const rapidjson::Document json = parsedJson(slurp(path("made.json")));
-    EXPECT_EQ("S_FALSE", text(at(at(json, "failure"), "name")));
-    EXPECT_TRUE(at(json, "accounting").Empty());
-    EXPECT_FALSE(fs::exists(path("made.xtl")));
-    EXPECT_TRUE(temporaryFolderEmpty());
+    const struct {
+        const char* signal;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"SIGINT", 130, "kxhost: cancelling (Ctrl-C again stops at once)\n"},
+        {"SIGTERM", 143, "kxhost: cancelling on SIGTERM (a second signal stops at once)\n"},
+        {"SIGHUP", 129, "kxhost: cancelling on SIGHUP (a second signal stops at once)\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = make("made", c.signal);
+        EXPECT_EQ(c.status, run.status) << c.signal << "\n" << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.said)) << c.signal;
+        EXPECT_THAT(run.out, HasSubstr("Cancelled:    IKXStyle::ConstructVelvra (0x00000001 S_FALSE")) << c.signal;
+        const rapidjson::Document json = parsedJson(slurp(path("made.json")));
+        EXPECT_EQ("S_FALSE", text(at(at(json, "failure"), "name"))) << c.signal;
+        EXPECT_TRUE(at(json, "accounting").Empty()) << c.signal;
+        EXPECT_FALSE(fs::exists(path("made.xtl"))) << c.signal;
+        EXPECT_TRUE(temporaryFolderEmpty()) << c.signal;
+        EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.signal;
+        fs::remove(path("made.json"));
+    }
 }
 
 TEST_F(CadenceMake, AFullDiskEndsItWithOutOfMemoryBeforeAnyFileIsMade)

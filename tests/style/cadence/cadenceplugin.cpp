@@ -4,10 +4,12 @@
 //
 // For the tests that run it through kxhost, the environment variable
 // KX_CADENCE_TABLE changes where its dynamic programme keeps its table:
-//   "full"       the temporary folder has no free space;
-//   "interrupt"  when the programme asks for the free space, the plug-in sends
-//                its process SIGINT (Ctrl-C) and waits up to 10 s for the
-//                cancellation to arrive before it answers.
+//   "full"     the temporary folder has no free space;
+//   "SIGINT", "SIGTERM", "SIGHUP"
+//              when the programme writes its first row to the table (which
+//              is then on disk), the plug-in sends its process that signal,
+//              as a user or the system would, and waits up to 10 s for the
+//              cancellation to arrive before it writes.
 #include "tests/style/cadence/cadence.h"
 
 #include "platform/comobject.h"
@@ -17,11 +19,15 @@
 #include "style/pluginshell.h"
 #include "utils/progress.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -30,13 +36,34 @@ bool cancelRequested()
     return ProgressLock().state().cancel;
 }
 
-ULONGLONG interruptAndWait()
+// The table file of the default store, which signals at its first write.
+class SignallingTable : public utils::TempFile {
+public:
+    explicit SignallingTable(int signal) : signal_(signal) {}
+
+    bool write(const void* buffer, DWORD count) override
+    {
+        if (signal_ != 0) {
+            kill(getpid(), signal_);
+            signal_ = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!cancelRequested() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return TempFile::write(buffer, count);
+    }
+
+private:
+    int signal_;
+};
+
+int signalNamed(const char* name)
 {
-    std::raise(SIGINT);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cancelRequested() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return utils::tempDirFreeBytes();
+    const std::pair<const char*, int> signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (const auto& [text, signal] : signals)
+        if (std::strcmp(name, text) == 0)
+            return signal;
+    return 0;
 }
 
 // Installed when the module loads.
@@ -44,8 +71,8 @@ ULONGLONG interruptAndWait()
     const char* hook = std::getenv("KX_CADENCE_TABLE");
     if (hook && std::strcmp(hook, "full") == 0)
         constr::setScoreTableStore({[] { return ULONGLONG{0}; }, nullptr});
-    if (hook && std::strcmp(hook, "interrupt") == 0)
-        constr::setScoreTableStore({interruptAndWait, nullptr});
+    if (const int signal = hook ? signalNamed(hook) : 0)
+        constr::setScoreTableStore({nullptr, [signal] { return std::make_unique<SignallingTable>(signal); }});
     return true;
 }();
 
