@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -339,6 +340,10 @@ TEST_F(CadenceMake, AStopSignalDuringTheProgrammeEndsItWithSFalseAndLeavesNoTabl
         {"SIGTERM", 143, "kxhost: cancelling on SIGTERM (a second signal stops at once)\n"},
         {"SIGHUP", 129, "kxhost: cancelling on SIGHUP (a second signal stops at once)\n"},
     };
+    // kxhost keeps ignoring a signal it was started ignoring (as under nohup),
+    // and the test may run so: its children start from the default handling.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
     for (const auto& c : cases) {
         const Outcome run = make("made", c.signal);
         EXPECT_EQ(c.status, run.status) << c.signal << "\n" << run.err;
