@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 namespace {
 
 // Every credits text ends with the maker's web address on a line of its own.
@@ -253,15 +255,20 @@ HRESULT TextBase::GetParamType(ULONG* pdwType)
     return S_OK;
 }
 
-// The length the host may use: the sequence less its closing dissolve.
+// The length the host may use: the sequence less its closing dissolve, 0 when
+// the dissolve leaves less than one tick of it. A length no sequence can have
+// (isUsableLength), or a dissolve that is negative or not finite, fails and
+// leaves the out value as it was.
 HRESULT TextBase::GetDuration(float* pTextDur)
 {
     if (!pTextDur)
         return E_POINTER;
     const _KX_TEXT_DURATION& durations = recordFor(KX_TEXT_USER_DURATIONS).durations;
-    if (durations.ctIntroDuration < 0.0f || durations.ctIntroDissolveDuration < 0.0f)
+    const float dissolve = durations.ctIntroDissolveDuration;
+    if (!isUsableLength(durations.ctIntroDuration) || !(std::isfinite(dissolve) && dissolve >= 0.0f))
         return E_FAIL;
-    *pTextDur = durations.ctIntroDuration - durations.ctIntroDissolveDuration;
+    const float usable = durations.ctIntroDuration - dissolve;
+    *pTextDur = isUsableLength(usable) ? usable : 0.0f;
     return S_OK;
 }
 

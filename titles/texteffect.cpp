@@ -10,6 +10,7 @@
 #include "titles/textstrings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -78,23 +79,40 @@ void addHeightTable(const TextSettings& s, const FadeWindow& window, MPEffectPar
     effect.addKeyframeTable(heights);
 }
 
+// Whether a frame comes at or after `shown` and before `next`, both seconds.
+bool frameBetween(float shown, float next, double frameRate)
+{
+    return std::ceil(double(shown) * frameRate) < double(next) * frameRate;
+}
+
 // One more character every W / n seconds; a surrogate pair is one character.
-void addRevealTable(const TextSettings& s, MPEffectParam& effect)
+// Only the rows a frame shows are kept (texteffect.h).
+bool addRevealTable(const TextSettings& s, double frameRate, MPEffectParam& effect)
 {
     const _KX_TEXT_DURATION& d = s.durations;
     const float revealTime = d.ctIntroDuration - d.ctLogoFadeOut - d.ctIntroDissolveDuration;
     if (!(revealTime > 0.0f))
-        return;
+        return true;
     const std::u16string text = s.text.str();
     const std::vector<size_t> prefixes = characterPrefixLengths(text);
     const float steps = static_cast<float>(prefixes.size() + 1);
+    auto rowTime = [&](size_t k) { return static_cast<float>(k) * revealTime / steps; };
     KeyframeTable reveal({{"TextString", 'S'}});
     reveal.setTimesInSeconds(true);
-    reveal.addJumpRow(0.0f, {escaped(u"").c_str()});
-    for (size_t k = 1; k <= prefixes.size(); ++k)
-        reveal.addJumpRow(static_cast<float>(k) * revealTime / steps,
-                          {escaped(text.substr(0, prefixes[k - 1])).c_str()});
+    std::u16string shown = escaped(u"");
+    size_t units = shown.size();
+    reveal.addJumpRow(0.0f, {shown.c_str()});
+    for (size_t k = 1; k <= prefixes.size(); ++k) {
+        if (k < prefixes.size() && !frameBetween(rowTime(k), rowTime(k + 1), frameRate))
+            continue;
+        shown = escaped(text.substr(0, prefixes[k - 1]));
+        units += shown.size();
+        if (units > kMaxRevealUnits)
+            return false;
+        reveal.addJumpRow(rowTime(k), {shown.c_str()});
+    }
     effect.addKeyframeTable(reveal);
+    return true;
 }
 
 void addColourTable(const TextSettings& s, const FadeWindow& window, MPEffectParam& effect)
@@ -135,28 +153,38 @@ void setTextProperties(const TextSettings& s, MPEffectParam& effect)
     effect.setFloat("ShadowSize", s.shadowSize);
 }
 
-void addTextAnimations(const TextSettings& s, MPEffectParam& effect)
+bool addTextAnimations(const TextSettings& s, double frameRate, MPEffectParam& effect)
 {
     FadeWindow window = fadeWindow(s.durations);
     if (s.animFlags & (kTextFadeIn | kTextFadeOut))
         addFadeTable(s, window, effect);
     if (s.animFlags & (kTextZoomIn | kTextZoomOut))
         addHeightTable(s, window, effect);
-    if (s.animFlags & kTextTypewriter)
-        addRevealTable(s, effect);
+    if ((s.animFlags & kTextTypewriter) && !addRevealTable(s, frameRate, effect))
+        return false;
     if (s.animFlags & kTextColorReverse)
         addColourTable(s, window, effect);
+    return true;
 }
 
 // The description's "param" elements come last and may change anything above.
-void TextBase::addTextEffect(const TextSettings& settings, destl::Track& track)
+bool TextBase::addTextEffect(const TextSettings& settings, destl::Track& track)
 {
     MPEffectParam text(CLSID_TextEffect, MPEffectParam::TimedEffect);
     setTextProperties(settings, text);
-    addTextAnimations(settings, text);
+    if (!addTextAnimations(settings, frameRate(), text))
+        return false;
     if (textNode.valid()) {
         effectSpecs->readParams(textNode, text);
         textNode = XmlNode();
     }
     addOverSequence(text, settings.durations.ctIntroDuration, track);
+    return true;
+}
+
+// A host that gave no format shows the sequence at the rate it is written.
+double TextBase::frameRate() const
+{
+    const double host = videoFormat.frameRate;
+    return std::isfinite(host) && host > 0.0 ? host : destl::VideoGroup::kDefaultFrameRate;
 }

@@ -7,10 +7,20 @@
 #include <cstring>
 #include <utility>
 
+// Builds the result behind the scan: replacing in place would move the rest of
+// the text at every match.
 void replaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to)
 {
-    for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    size_t at = text.find(from);
+    if (at == std::u16string::npos)
+        return;
+    std::u16string result;
+    size_t done = 0;
+    for (; at != std::u16string::npos; at = text.find(from, done)) {
+        result.append(text, done, at - done).append(to);
+        done = at + from.size();
+    }
+    text = std::move(result.append(text, done));
 }
 
 void escapeText(std::u16string& text)

@@ -9,6 +9,7 @@
 
 // Replaces every occurrence of `from` (not empty) by `to`, left to right; the
 // scan goes on behind each inserted text, so nothing inserted is matched again.
+// Linear in the length of the text and of the result.
 void replaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to);
 
 // The text effect's form of a text: C escapes inside, XML entities outside, in
