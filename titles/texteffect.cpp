@@ -79,14 +79,29 @@ void addHeightTable(const TextSettings& s, const FadeWindow& window, MPEffectPar
     effect.addKeyframeTable(heights);
 }
 
-// Whether a frame comes at or after `shown` and before `next`, both seconds.
-bool frameBetween(float shown, float next, double frameRate)
+// When the k-th of n characters appears in a reveal of W seconds: k W / (n + 1).
+float characterTime(size_t k, size_t characters, float revealTime)
 {
-    return std::ceil(double(shown) * frameRate) < double(next) * frameRate;
+    return static_cast<float>(k) * revealTime / static_cast<float>(characters + 1);
 }
 
-// One more character every W / n seconds; a surrogate pair is one character.
-// Only the rows a frame shows are kept (texteffect.h).
+// The counts of characters that get a row: none at the start, then of the
+// counts that come between two frames the last, the whole text last of all.
+std::vector<size_t> countsShown(size_t characters, float revealTime, double frameRate)
+{
+    std::vector<size_t> shown{0};
+    for (size_t k = 1; k <= characters; ++k) {
+        const double at = characterTime(k, characters, revealTime);
+        const double next = characterTime(k + 1, characters, revealTime);
+        if (k == characters || std::ceil(at * frameRate) < next * frameRate)
+            shown.push_back(k);
+    }
+    return shown;
+}
+
+// One more character every W / (n + 1) seconds; a surrogate pair is one
+// character. Only the rows a frame shows are kept, and they are measured before
+// any is made (texteffect.h).
 bool addRevealTable(const TextSettings& s, double frameRate, MPEffectParam& effect)
 {
     const _KX_TEXT_DURATION& d = s.durations;
@@ -95,22 +110,19 @@ bool addRevealTable(const TextSettings& s, double frameRate, MPEffectParam& effe
         return true;
     const std::u16string text = s.text.str();
     const std::vector<size_t> prefixes = characterPrefixLengths(text);
-    const float steps = static_cast<float>(prefixes.size() + 1);
-    auto rowTime = [&](size_t k) { return static_cast<float>(k) * revealTime / steps; };
+    const std::vector<size_t> shown = countsShown(prefixes.size(), revealTime, frameRate);
+    const std::u16string all = escaped(text);
+    const std::vector<size_t> ends = escapedEnds(text);
+    auto shownEnd = [&](size_t k) { return k == 0 ? 0 : ends[prefixes[k - 1]]; };
+    const size_t braces = all.size() - ends.back();
+    size_t units = 0;
+    for (size_t k : shown)
+        if ((units += braces + shownEnd(k)) > kMaxRevealUnits)
+            return false;
     KeyframeTable reveal({{"TextString", 'S'}});
     reveal.setTimesInSeconds(true);
-    std::u16string shown = escaped(u"");
-    size_t units = shown.size();
-    reveal.addJumpRow(0.0f, {shown.c_str()});
-    for (size_t k = 1; k <= prefixes.size(); ++k) {
-        if (k < prefixes.size() && !frameBetween(rowTime(k), rowTime(k + 1), frameRate))
-            continue;
-        shown = escaped(text.substr(0, prefixes[k - 1]));
-        units += shown.size();
-        if (units > kMaxRevealUnits)
-            return false;
-        reveal.addJumpRow(rowTime(k), {shown.c_str()});
-    }
+    for (size_t k : shown)
+        reveal.addJumpRow(characterTime(k, prefixes.size(), revealTime), {escapedPrefix(all, shownEnd(k)).c_str()});
     effect.addKeyframeTable(reveal);
     return true;
 }
