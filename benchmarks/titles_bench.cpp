@@ -1,11 +1,12 @@
 // Titles: one text object rendering the same title a thousand times, as a host
-// does when the user edits the title's text, and the animation reader
-// measuring a 4 MiB animation file, a hostile file of 16 MiB and an animation
-// whose thousand elements name one damaged picture. The render reads the
-// Orrisdale deliverable's own style folder from the build (its description,
-// its animation with the element pictures, its sound) and writes the timeline
-// each time. Each benchmark reports the process's peak resident memory so far;
-// run one at a time (--benchmark_filter=Render, =FourMegabyte, =Hostile or
+// does when the user edits the title's text; the credits typed out from a text
+// of thousands of characters; and the animation reader measuring a 4 MiB
+// animation file, a hostile file of 16 MiB and an animation whose thousand
+// elements name one damaged picture. The renders read a deliverable's own style
+// folder from the build (its description, its animation with the element
+// pictures, its sound) and write the timeline each time. Each benchmark reports
+// the process's peak resident memory so far; run one at a time
+// (--benchmark_filter=Render, =Typewriter/32000, =FourMegabyte, =Hostile or
 // =DamagedPicture) to read its own peak.
 #include "benchmarks/peakmemory.h"
 #include "platform/comptr.h"
@@ -66,6 +67,32 @@ void BM_RenderTitleThousandTimes(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_RenderTitleThousandTimes)->Unit(benchmark::kMillisecond);
+
+// Tamblin's credits type their text out over 4.5 s; the host's text is as long
+// as the argument, at the host's 29.97 frames per second.
+void BM_TypewriterCreditsOfLongText(benchmark::State& state)
+{
+    const ScopedRegistryFolder registry;
+    TestText::nextModulePath = KX_STYLES_BUILD_DIR "/S52601_Tamblin/S52601_Tamblin.so";
+    CComPtr<IKXText2> text(static_cast<IKXText2*>(new CComObject<TestText>()));
+    text->SetParamType(KX_TEXT_CREDITS | KX_TEXT_USER_STRING);
+    std::u16string words;
+    while (words.size() < static_cast<size_t>(state.range(0)))
+        words += u"Tom & Jerry's \"long\" day <end>. ";
+    words.resize(static_cast<size_t>(state.range(0)));
+    text->SetString(CComBSTR(words));
+    KX_VIDEO_FORMAT video{};
+    video.frameRate = 29.97f;
+    text->SetTimelineFormat(video, KX_AUDIO_FORMAT{});
+    for (auto _ : state) {
+        CComPtr<IAMTimeline> timeline;
+        if (text->RenderText(&timeline, 0) != S_OK)
+            throw std::runtime_error("the credits did not render");
+        benchmark::DoNotOptimize(timeline.p);
+    }
+    reportPeakMemoryOfSize(state);
+}
+BENCHMARK(BM_TypewriterCreditsOfLongText)->Arg(4000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 // Tracks of a hundred keyframes with matrix and colour transform, nested four
 // deep, until the file holds 4 MiB.

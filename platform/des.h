@@ -18,6 +18,11 @@ inline constexpr CLSID CLSID_AudMixer{0x036A9790, 0xC153, 0x11D2, {0x9E, 0xF7, 0
 
 // 100-nanosecond units in one second.
 constexpr REFERENCE_TIME kTicksPerSecond = 10000000;
+// The longest time a timeline holds, in 100-nanosecond units and in seconds:
+// clear of the 64-bit limit (about 9.22e18 units), so that no rounding near it
+// overflows.
+constexpr double kMaxTimelineTicks = 9.2e18;
+constexpr double kMaxTimelineSeconds = kMaxTimelineTicks / kTicksPerSecond;
 // The priority that puts an inserted track or effect after those already there.
 constexpr LONG kAppend = -1;
 

@@ -3,6 +3,8 @@
 #include "platform/timelinewalk.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +50,7 @@ public:
             checkClip(node, path);
         if (node.type == TIMELINE_MAJOR_TYPE_EFFECT || node.type == TIMELINE_MAJOR_TYPE_TRANSITION)
             checkWithinParent(node, path);
+        checkValues(node, path);
         frames_.push_back({path, node.type, node.stop - node.start, {}});
     }
 
@@ -78,6 +81,24 @@ private:
         if (node.start < 0 || node.stop > length)
             report(path, "lies at " + spanText(node.start, node.stop) + ", outside its parent's " +
                              spanText(0, length));
+    }
+
+    void checkValues(const TimelineNodeRecord& node, const std::string& path)
+    {
+        for (const TimelinePropertyRecord& property : node.properties)
+            for (const TimelineKeyRecord& key : property.keys)
+                if (!isFiniteNumber(key))
+                    report(path, property.name + " at " + secondsAt(key.time) + " is " + key.value);
+    }
+
+    // Numbers are read back from their text, the only form the walk hands out.
+    static bool isFiniteNumber(const TimelineKeyRecord& key)
+    {
+        if (key.type != VT_R4 && key.type != VT_R8)
+            return true;
+        double value = 0.0;
+        std::from_chars(key.value.data(), key.value.data() + key.value.size(), value);
+        return std::isfinite(value);
     }
 
     // In order of start, each clip must start at or after the latest stop so far.

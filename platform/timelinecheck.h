@@ -8,9 +8,12 @@
 //   relative to the parent: within [0, the parent's length]. A clip's length is
 //   its stop minus its start; a group, composition or track spans from 0 to
 //   its latest content (timelinemodel.h). Under a parent of no length the
-//   parent's own problem is reported instead.
+//   parent's own problem is reported instead;
+// - every number a property takes is finite: a player has no picture for "nan"
+//   or "inf".
 // Each problem is one line naming the node by its path, such as
-// "group 0/composite 0/track 1/clip 3: stops at 2 s, not after its start at 2.5 s".
+// "group 0/composite 0/track 1/clip 3: stops at 2 s, not after its start at 2.5 s"
+// or "group 0/track 0/effect 1: LayoutX0 at 0 s is nan".
 #pragma once
 
 #include "platform/des.h"

@@ -60,7 +60,7 @@ bool isValidFps(double fps)
 bool secondsToTicks(REFTIME seconds, REFERENCE_TIME& ticks)
 {
     double scaled = seconds * kTicksPerSecond;
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= kMaxTimelineTicks)
         return false;
     ticks = static_cast<REFERENCE_TIME>(std::llround(scaled));
     return true;

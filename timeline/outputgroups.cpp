@@ -13,7 +13,7 @@ namespace {
 REFERENCE_TIME framePeriod(double frameRate)
 {
     double period = static_cast<double>(kTicksPerSecond) / frameRate;
-    if (!std::isfinite(period) || std::fabs(period) >= 9.2e18)
+    if (!std::isfinite(period) || std::fabs(period) >= kMaxTimelineTicks)
         return 0;
     return static_cast<REFERENCE_TIME>(period);
 }

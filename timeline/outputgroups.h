@@ -43,6 +43,8 @@ class VideoGroup final : public Group {
 public:
     // Frames up to this size; larger values are stored as this.
     static constexpr WORD kMaxFrameSide = 1000;
+    // The rate of a new description, until a format is set.
+    static constexpr double kDefaultFrameRate = 25.0;
 
     VideoGroup();
 
@@ -56,7 +58,7 @@ public:
 private:
     // Fixed at the rate of the initial format: 25 x 320 x 240 x 24.
     int bitRate_ = 46080000;
-    double frameRate_ = 25.0;
+    double frameRate_ = kDefaultFrameRate;
     WORD bitDepth_ = 24;
     WORD width_ = 320;
     WORD height_ = 240;

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 namespace {
 
 // Every credits text ends with the maker's web address on a line of its own.
@@ -253,15 +255,22 @@ HRESULT TextBase::GetParamType(ULONG* pdwType)
     return S_OK;
 }
 
-// The length the host may use: the sequence less its closing dissolve.
+// The length the host may use: the sequence less its closing dissolve, 0 when
+// the dissolve leaves less than one tick of it. A sequence of no length (the
+// host's own durations may say so) answers 0 too. A length that is negative, not
+// finite or beyond what a timeline holds, or a dissolve that is negative or not
+// finite, fails and leaves the out value as it was.
 HRESULT TextBase::GetDuration(float* pTextDur)
 {
     if (!pTextDur)
         return E_POINTER;
     const _KX_TEXT_DURATION& durations = recordFor(KX_TEXT_USER_DURATIONS).durations;
-    if (durations.ctIntroDuration < 0.0f || durations.ctIntroDissolveDuration < 0.0f)
+    const float length = durations.ctIntroDuration;
+    const float dissolve = durations.ctIntroDissolveDuration;
+    if (!(length >= 0.0f && length <= kMaxTimelineSeconds) || !(std::isfinite(dissolve) && dissolve >= 0.0f))
         return E_FAIL;
-    *pTextDur = durations.ctIntroDuration - durations.ctIntroDissolveDuration;
+    const float usable = length - dissolve;
+    *pTextDur = isUsableLength(usable) ? usable : 0.0f;
     return S_OK;
 }
 

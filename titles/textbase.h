@@ -55,8 +55,9 @@ public:
     HRESULT ConstructText() override;
     HRESULT SetTimelineFormat(KX_VIDEO_FORMAT videoFormat, KX_AUDIO_FORMAT audioFormat) override;
     // S_OK with a new timeline; S_FALSE for an empty text; E_POINTER for a null
-    // ppTimeline, after the description has been built. *ppTimeline is null on
-    // every path that hands out no timeline.
+    // ppTimeline, after the description has been built; E_OUTOFMEMORY for a
+    // text too long to type out in the typewriter's bound (texteffect.h).
+    // *ppTimeline is null on every path that hands out no timeline.
     HRESULT RenderText(IAMTimeline** ppTimeline, LONG bPreview) override;
     HRESULT SetLocale(LONG locale) override;
     HRESULT GetLocale(LONG* pLocale) override;
@@ -106,7 +107,8 @@ protected:
     void addTeskEffect(float length, const std::u16string& file, destl::Track& track) const;
     void addExtraEffects(const TextSettings& settings, destl::Track& track);
     void addAudioClip(const TextSettings& settings);
-    // Seconds; -1 when no length results. Both measure the file the render uses.
+    // Seconds; -1 when no length results or none a sequence can have
+    // (isUsableLength). Both measure the file the render uses.
     float getTeskDuration(const std::u16string& file) const;
     float getVideoDuration(const std::u16string& path) const;
     // Where the render finds a picture or video the settings name: an absolute
@@ -119,7 +121,11 @@ protected:
     static void addOverSequence(const MPEffectParam& effect, float length, destl::Track& track);
 
     // ---- the text effect (texteffect.cpp)
-    void addTextEffect(const TextSettings& settings, destl::Track& track);
+    // False, with nothing added, when the text is too long to type out
+    // (texteffect.h).
+    bool addTextEffect(const TextSettings& settings, destl::Track& track);
+    // Frames a second at which the host shows the sequence.
+    double frameRate() const;
 
     CComBSTR internalName;
     CComBSTR moduleName;

@@ -10,6 +10,7 @@
 #include "titles/textstrings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -78,23 +79,52 @@ void addHeightTable(const TextSettings& s, const FadeWindow& window, MPEffectPar
     effect.addKeyframeTable(heights);
 }
 
-// One more character every W / n seconds; a surrogate pair is one character.
-void addRevealTable(const TextSettings& s, MPEffectParam& effect)
+// When the k-th of n characters appears in a reveal of W seconds: k W / (n + 1).
+float characterTime(size_t k, size_t characters, float revealTime)
+{
+    return static_cast<float>(k) * revealTime / static_cast<float>(characters + 1);
+}
+
+// The counts of characters that get a row: none at the start, then of the
+// counts that come between two frames the last, the whole text last of all.
+std::vector<size_t> countsShown(size_t characters, float revealTime, double frameRate)
+{
+    std::vector<size_t> shown{0};
+    for (size_t k = 1; k <= characters; ++k) {
+        const double at = characterTime(k, characters, revealTime);
+        const double next = characterTime(k + 1, characters, revealTime);
+        if (k == characters || std::ceil(at * frameRate) < next * frameRate)
+            shown.push_back(k);
+    }
+    return shown;
+}
+
+// One more character every W / (n + 1) seconds; a surrogate pair is one
+// character. Only the rows a frame shows are kept, and they are measured before
+// any is made (texteffect.h).
+bool addRevealTable(const TextSettings& s, double frameRate, MPEffectParam& effect)
 {
     const _KX_TEXT_DURATION& d = s.durations;
     const float revealTime = d.ctIntroDuration - d.ctLogoFadeOut - d.ctIntroDissolveDuration;
     if (!(revealTime > 0.0f))
-        return;
+        return true;
     const std::u16string text = s.text.str();
     const std::vector<size_t> prefixes = characterPrefixLengths(text);
-    const float steps = static_cast<float>(prefixes.size() + 1);
+    const std::vector<size_t> shown = countsShown(prefixes.size(), revealTime, frameRate);
+    const std::u16string all = escaped(text);
+    const std::vector<size_t> ends = escapedEnds(text);
+    auto shownEnd = [&](size_t k) { return k == 0 ? 0 : ends[prefixes[k - 1]]; };
+    const size_t braces = all.size() - ends.back();
+    size_t units = 0;
+    for (size_t k : shown)
+        if ((units += braces + shownEnd(k)) > kMaxRevealUnits)
+            return false;
     KeyframeTable reveal({{"TextString", 'S'}});
     reveal.setTimesInSeconds(true);
-    reveal.addJumpRow(0.0f, {escaped(u"").c_str()});
-    for (size_t k = 1; k <= prefixes.size(); ++k)
-        reveal.addJumpRow(static_cast<float>(k) * revealTime / steps,
-                          {escaped(text.substr(0, prefixes[k - 1])).c_str()});
+    for (size_t k : shown)
+        reveal.addJumpRow(characterTime(k, prefixes.size(), revealTime), {escapedPrefix(all, shownEnd(k)).c_str()});
     effect.addKeyframeTable(reveal);
+    return true;
 }
 
 void addColourTable(const TextSettings& s, const FadeWindow& window, MPEffectParam& effect)
@@ -135,28 +165,38 @@ void setTextProperties(const TextSettings& s, MPEffectParam& effect)
     effect.setFloat("ShadowSize", s.shadowSize);
 }
 
-void addTextAnimations(const TextSettings& s, MPEffectParam& effect)
+bool addTextAnimations(const TextSettings& s, double frameRate, MPEffectParam& effect)
 {
     FadeWindow window = fadeWindow(s.durations);
     if (s.animFlags & (kTextFadeIn | kTextFadeOut))
         addFadeTable(s, window, effect);
     if (s.animFlags & (kTextZoomIn | kTextZoomOut))
         addHeightTable(s, window, effect);
-    if (s.animFlags & kTextTypewriter)
-        addRevealTable(s, effect);
+    if ((s.animFlags & kTextTypewriter) && !addRevealTable(s, frameRate, effect))
+        return false;
     if (s.animFlags & kTextColorReverse)
         addColourTable(s, window, effect);
+    return true;
 }
 
 // The description's "param" elements come last and may change anything above.
-void TextBase::addTextEffect(const TextSettings& settings, destl::Track& track)
+bool TextBase::addTextEffect(const TextSettings& settings, destl::Track& track)
 {
     MPEffectParam text(CLSID_TextEffect, MPEffectParam::TimedEffect);
     setTextProperties(settings, text);
-    addTextAnimations(settings, text);
+    if (!addTextAnimations(settings, frameRate(), text))
+        return false;
     if (textNode.valid()) {
         effectSpecs->readParams(textNode, text);
         textNode = XmlNode();
     }
     addOverSequence(text, settings.durations.ctIntroDuration, track);
+    return true;
+}
+
+// A host that gave no format shows the sequence at the rate it is written.
+double TextBase::frameRate() const
+{
+    const double host = videoFormat.frameRate;
+    return std::isfinite(host) && host > 0.0 ? host : destl::VideoGroup::kDefaultFrameRate;
 }

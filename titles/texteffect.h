@@ -6,15 +6,29 @@
 // Times: T the sequence length, FI and FO the text's fade lengths, D the
 // closing dissolve. The fade-in ends at E = min(FI, 0.4 T) and the fade-out
 // starts at S = max(T - FO, 0.6 T); the reveal spreads the characters over
-// T - FO - D and is left out when that time is not positive.
+// W = T - FO - D and is left out when that time is not positive.
+//
+// The reveal's rows: character k of n appears at k W / (n + 1). Of the rows
+// that come between two frames only the last is kept, as it is the only one a
+// frame shows; so every frame shows what a row per character would show, a text
+// longer than the reveal has frames gives at most a row per frame, and the work
+// grows with the length of the text times the frames. A table that would still
+// hold more than kMaxRevealUnits code units is refused.
 #pragma once
 
 #include "titles/textsettings.h"
 
+#include <cstddef>
+
 class MPEffectParam;
+
+// The most UTF-16 code units the reveal's rows hold together (16 MiB of text).
+constexpr size_t kMaxRevealUnits = size_t(1) << 23;
 
 // The properties that do not change over the sequence ("BkgndMode" excepted).
 void setTextProperties(const TextSettings& settings, MPEffectParam& effect);
 // The animations the flags ask for, in the order fade, height, reveal, colours;
-// with the colour exchange on a colour background also "BkgndMode" 2.
-void addTextAnimations(const TextSettings& settings, MPEffectParam& effect);
+// with the colour exchange on a colour background also "BkgndMode" 2. The
+// frames come at `frameRate` a second from the start. False when the reveal
+// would exceed its bound: the effect is then incomplete.
+bool addTextAnimations(const TextSettings& settings, double frameRate, MPEffectParam& effect);

@@ -28,6 +28,13 @@ namespace {
 constexpr float kMinPalFrameRate = 24.0f;
 constexpr float kMaxPalFrameRate = 26.0f;
 
+// A measured length as the sequence's, -1 when no sequence can last that long
+// (a damaged header may claim anything).
+float sequenceLength(double seconds)
+{
+    return isUsableLength(seconds) ? static_cast<float>(seconds) : -1.0f;
+}
+
 } // namespace
 
 void TextBase::addOverSequence(const MPEffectParam& effect, float length, destl::Track& track)
@@ -64,7 +71,8 @@ HRESULT TextBase::render(IAMTimeline** ppTimeline, LONG bPreview)
     destl::Track track;
     extraEffects.clear();
     addBackground(settings, track);
-    addTextEffect(settings, track);
+    if (!addTextEffect(settings, track))
+        return E_OUTOFMEMORY;
     if (settings.teskForegroundFile.Length() != 0)
         addTeskEffect(settings.durations.ctIntroDuration, settings.teskForegroundFile.str(), track);
     addExtraEffects(settings, track);
@@ -270,7 +278,7 @@ float TextBase::getVideoDuration(const std::u16string& path) const
             return -1.0f;
         if (type == MEDIATYPE_Video) {
             double length = 0.0;
-            return SUCCEEDED(detector->get_StreamLength(&length)) ? static_cast<float>(length) : -1.0f;
+            return SUCCEEDED(detector->get_StreamLength(&length)) ? sequenceLength(length) : -1.0f;
         }
     }
     return -1.0f;
@@ -280,5 +288,5 @@ float TextBase::getTeskDuration(const std::u16string& file) const
 {
     if (file.empty())
         return -1.0f;
-    return static_cast<float>(measureAnimationLength(styleFolder, file));
+    return sequenceLength(measureAnimationLength(styleFolder, file));
 }

@@ -1,9 +1,11 @@
 // One complete set of title or credits settings, with the names of its bits and
-// kinds. Copies are deep: every text of a record is its own.
+// kinds, and the lengths a sequence can have. Copies are deep: every text of a
+// record is its own.
 #pragma once
 
 #include "hostapi/textinterfaces.h"
 #include "platform/bstr.h"
+#include "platform/des.h"
 
 #include <string>
 
@@ -31,6 +33,13 @@ enum TextBackgroundType : int32_t {
     kAnimationBackground = 400,
     kEffectStackBackground = 500,
 };
+
+// Whether a sequence can last this many seconds: at least one tick of the
+// timeline and no longer than a timeline holds (so neither NaN nor infinite).
+inline bool isUsableLength(double seconds)
+{
+    return seconds >= 1.0 / kTicksPerSecond && seconds <= kMaxTimelineSeconds;
+}
 
 struct TextSettings {
     CComBSTR text;

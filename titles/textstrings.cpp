@@ -5,12 +5,32 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <unordered_map>
 #include <utility>
+
+// Builds the result behind the scan: replacing in place would move the rest of
+// the text at every match.
+namespace {
+
+// What escapeText puts around the escaped text.
+const char16_t kOpening[] = u"{";
+const char16_t kClosing[] = u"}";
+
+} // namespace
 
 void replaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to)
 {
-    for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    size_t at = text.find(from);
+    if (at == std::u16string::npos)
+        return;
+    std::u16string result;
+    size_t done = 0;
+    for (; at != std::u16string::npos; at = text.find(from, done)) {
+        result.append(text, done, at - done).append(to);
+        done = at + from.size();
+    }
+    text = std::move(result.append(text, done));
 }
 
 void escapeText(std::u16string& text)
@@ -26,7 +46,30 @@ void escapeText(std::u16string& text)
     };
     for (const auto& [from, to] : kSteps)
         replaceAll(text, from, to);
-    text = u"{" + text + u"}";
+    text = kOpening + text + kClosing;
+}
+
+// Each unit is escaped once, whatever its count in the text.
+std::vector<size_t> escapedEnds(const std::u16string& text)
+{
+    std::unordered_map<char16_t, size_t> unitLengths;
+    std::vector<size_t> ends{0};
+    ends.reserve(text.size() + 1);
+    for (char16_t unit : text) {
+        auto [known, added] = unitLengths.try_emplace(unit, 0);
+        if (added) {
+            std::u16string alone(1, unit);
+            escapeText(alone);
+            known->second = alone.size() - 2;
+        }
+        ends.push_back(ends.back() + known->second);
+    }
+    return ends;
+}
+
+std::u16string escapedPrefix(const std::u16string& escaped, size_t end)
+{
+    return escaped.substr(0, std::size(kOpening) - 1 + end) + kClosing;
 }
 
 std::u16string splitField(const std::u16string& text, const std::u16string& separator, int index)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -42,13 +43,39 @@ int alignmentOf(const XmlNode& node, const OLECHAR* attribute, const char16_t* f
 }
 
 // A measured length replaces the sequence's only when it is one: a video or
-// animation that cannot be measured (or a damaged one that gives no finite
-// time) leaves the length the description gave, so that a sequence never runs
-// for a negative or endless time.
+// animation that cannot be measured leaves the length the description gave.
 void takeMeasuredLength(float measured, TextSettings& settings)
 {
-    if (measured > 0.0f && std::isfinite(measured))
+    if (isUsableLength(measured))
         settings.durations.ctIntroDuration = measured;
+}
+
+// Attributes that are no value the timeline can take read as missing ones: a
+// number that is not finite or that no float holds, a time beyond what a
+// timeline holds either way from 0, and a sequence length below one tick.
+float numberAttribute(const XmlNode& node, const OLECHAR* name, float defaultValue)
+{
+    const double value = node.select(name).toDouble(defaultValue);
+    return std::fabs(value) <= std::numeric_limits<float>::max() ? static_cast<float>(value) : defaultValue;
+}
+
+float timeAttribute(const XmlNode& node, const OLECHAR* name, float defaultValue)
+{
+    const double value = node.select(name).toDouble(defaultValue);
+    return std::fabs(value) <= kMaxTimelineSeconds ? static_cast<float>(value) : defaultValue;
+}
+
+float lengthAttribute(const XmlNode& node, const OLECHAR* name, float defaultValue)
+{
+    const double value = node.select(name).toDouble(defaultValue);
+    return isUsableLength(value) ? static_cast<float>(value) : defaultValue;
+}
+
+// A level so loud that no float holds its gain reads as a missing one.
+float gainAttribute(const XmlNode& node, const OLECHAR* name)
+{
+    const float gain = decibelsToGain(numberAttribute(node, name, 0.0f));
+    return std::isfinite(gain) ? gain : decibelsToGain(0.0f);
 }
 
 } // namespace
@@ -83,11 +110,9 @@ void TextBase::readDurations(XmlNode node, TextSettings& settings) const
     durations.ctIntroStart = 0.0f;
     durations.ctLogoFadeIn = kDefaultFadeLength;
     durations.ctLogoFadeOut = kDefaultFadeLength;
-    durations.ctIntroDissolveDuration = node.select(u"@dissolve").toFloat(kDefaultDissolve);
-    const float defaultLength = isTitle() ? kDefaultTitleLength : kDefaultCreditsLength;
-    // A length that is none (0, negative, endless) reads as a missing one.
-    const float total = node.select(u"@total").toFloat(defaultLength);
-    durations.ctIntroDuration = total > 0.0f && std::isfinite(total) ? total : defaultLength;
+    durations.ctIntroDissolveDuration = timeAttribute(node, u"@dissolve", kDefaultDissolve);
+    durations.ctIntroDuration =
+        lengthAttribute(node, u"@total", isTitle() ? kDefaultTitleLength : kDefaultCreditsLength);
 }
 
 void TextBase::readAudioClip(XmlNode node, TextSettings& settings) const
@@ -96,9 +121,9 @@ void TextBase::readAudioClip(XmlNode node, TextSettings& settings) const
         return;
     const std::u16string clip = node.select(u"@value").text();
     settings.audioClip = staysInsideFolder(clip) ? clip : std::u16string();
-    settings.audioGain = decibelsToGain(node.select(u"@gaindb").toFloat(0.0f));
-    settings.audioFadeIn = node.select(u"@fadein").toFloat(0.0f);
-    settings.audioFadeOut = node.select(u"@fadeout").toFloat(0.0f);
+    settings.audioGain = gainAttribute(node, u"@gaindb");
+    settings.audioFadeIn = timeAttribute(node, u"@fadein", 0.0f);
+    settings.audioFadeOut = timeAttribute(node, u"@fadeout", 0.0f);
 }
 
 void TextBase::readBackground(XmlNode node, TextSettings& settings)
@@ -190,10 +215,10 @@ void TextBase::readLayout(XmlNode node, TextSettings& settings) const
 {
     if (node.isEmpty())
         return;
-    settings.x0 = node.select(u"@x0").toFloat(0.1f);
-    settings.y0 = node.select(u"@y0").toFloat(0.1f);
-    settings.x1 = node.select(u"@x1").toFloat(0.9f);
-    settings.y1 = node.select(u"@y1").toFloat(0.9f);
+    settings.x0 = numberAttribute(node, u"@x0", 0.1f);
+    settings.y0 = numberAttribute(node, u"@y0", 0.1f);
+    settings.x1 = numberAttribute(node, u"@x1", 0.9f);
+    settings.y1 = numberAttribute(node, u"@y1", 0.9f);
 }
 
 void TextBase::readAnims(XmlNode node, TextSettings& settings) const
@@ -206,14 +231,14 @@ void TextBase::readAnims(XmlNode node, TextSettings& settings) const
         const std::u16string type = anim.select(u"@type").text();
         if (type == u"fadein") {
             flags |= kTextFadeIn;
-            settings.durations.ctLogoFadeIn = anim.select(u"@duration").toFloat(kDefaultFadeLength);
-            settings.fadeInInitial = anim.select(u"@initial").toFloat(0.0f);
-            settings.fadeInFinal = anim.select(u"@final").toFloat(1.0f);
+            settings.durations.ctLogoFadeIn = timeAttribute(anim, u"@duration", kDefaultFadeLength);
+            settings.fadeInInitial = numberAttribute(anim, u"@initial", 0.0f);
+            settings.fadeInFinal = numberAttribute(anim, u"@final", 1.0f);
         } else if (type == u"fadeout") {
             flags |= kTextFadeOut;
-            settings.durations.ctLogoFadeOut = anim.select(u"@duration").toFloat(kDefaultFadeLength);
-            settings.fadeOutInitial = anim.select(u"@initial").toFloat(1.0f);
-            settings.fadeOutFinal = anim.select(u"@final").toFloat(0.0f);
+            settings.durations.ctLogoFadeOut = timeAttribute(anim, u"@duration", kDefaultFadeLength);
+            settings.fadeOutInitial = numberAttribute(anim, u"@initial", 1.0f);
+            settings.fadeOutFinal = numberAttribute(anim, u"@final", 0.0f);
         } else if (type == u"zoomin") {
             flags |= kTextZoomIn;
         } else if (type == u"zoomout") {
@@ -243,9 +268,9 @@ void TextBase::readEffect(XmlNode node, TextSettings& settings) const
 
 void TextBase::readShadowGeometry(XmlNode node, TextSettings& settings) const
 {
-    settings.shadowDx = node.select(u"@dx").toFloat(0.0f) * kReferenceWidthScale;
-    settings.shadowDy = node.select(u"@dy").toFloat(0.0f) * kReferenceHeightScale;
-    settings.shadowSize = node.select(u"@size").toFloat(0.0f) * kReferenceWidthScale;
+    settings.shadowDx = numberAttribute(node, u"@dx", 0.0f) * kReferenceWidthScale;
+    settings.shadowDy = numberAttribute(node, u"@dy", 0.0f) * kReferenceHeightScale;
+    settings.shadowSize = numberAttribute(node, u"@size", 0.0f) * kReferenceWidthScale;
 }
 
 void TextBase::readAlignment(XmlNode node, TextSettings& settings) const

@@ -2,7 +2,9 @@
 #include "platform/timelinefailure.h"
 #include "timelinetesting.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -102,6 +104,28 @@ TEST(TimelineCheck, FindsEachKindOfProblem)
              addEffect(t, comp, 0, 7 * s);
          },
          {"group 0/composite 1/effect 1: lies at 0-7 s, outside its parent's 0-6 s"}},
+        {"numbers that are not finite, in any property of any node",
+         [&](IAMTimeline* t, IAMTimelineObj*, IAMTimelineObj* track) {
+             CComPtr<IAMTimelineObj> clip = addSource(t, track, 0, 4 * s);
+             CComPtr<IPropertySetter> clipValues = newSetter();
+             addProperty(clipValues, u"Level", {doubleValue(-HUGE_VAL)});
+             CComBSTR text(u"nan");
+             DEXTER_VALUE name{};
+             name.v.vt = VT_BSTR;
+             name.v.bstrVal = text;
+             addProperty(clipValues, u"Name", {name});
+             clip->SetPropertySetter(clipValues);
+             CComPtr<IPropertySetter> effectValues = newSetter();
+             DEXTER_VALUE layout{};
+             layout.v.vt = VT_R4;
+             layout.v.fltVal = std::numeric_limits<float>::quiet_NaN();
+             addProperty(effectValues, u"LayoutX0", {layout});
+             addProperty(effectValues, u"TextFade", {doubleValue(1, 0), doubleValue(HUGE_VAL, 2 * s)});
+             addProperty(effectValues, u"Size", {doubleValue(1e308), intValue(7, s)});
+             addEffect(t, clip, 0, 4 * s)->SetPropertySetter(effectValues);
+         },
+         {"group 0/track 0/clip 0: Level at 0 s is -inf", "group 0/track 0/clip 0/effect 0: LayoutX0 at 0 s is nan",
+          "group 0/track 0/clip 0/effect 0: TextFade at 2 s is inf"}},
         {"children of a clip without length",
          [&](IAMTimeline* t, IAMTimelineObj*, IAMTimelineObj* track) {
              CComPtr<IAMTimelineObj> clip = addSource(t, track, 2 * s, s);

@@ -1,10 +1,32 @@
 // Short video files for the tests, muxed with libavformat from generated
-// frames: raw YUV 4:2:0 pictures, so that no encoder is needed.
+// frames: raw YUV 4:2:0 pictures and silent PCM sound, so that no encoder is
+// needed.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+constexpr int kTestPictureWidth = 32;
+constexpr int kTestPictureHeight = 24;
 
 // Writes `frames` frames of width x height at `fps` frames per second into the
-// container the file name's extension names (".avi", ".nut"); throws
+// container the file name's extension names (".avi", ".nut", ".mov"); throws
 // std::runtime_error when the library refuses.
-void writeTestVideo(const std::string& path, int frames, int fps, int width = 32, int height = 24);
+void writeTestVideo(const std::string& path, int frames, int fps, int width = kTestPictureWidth,
+                    int height = kTestPictureHeight);
+
+struct TestStream {
+    enum Kind { Video, Sound } kind;
+    // At the file's rate: pictures of the default size, or as long of 8 kHz
+    // mono silence. Of the containers only ".mov" keeps each stream's length.
+    int frames;
+};
+
+// The same with the streams given, in that order.
+void writeTestMedia(const std::string& path, const std::vector<TestStream>& streams, int fps);
+
+// Rewrites the first stream header of an AVI file as a damaged or hostile one
+// may read: its unit of time is scale / rate seconds and it lasts `length`
+// units. Throws std::runtime_error for a file without one.
+void rewriteAviStreamHeader(const std::string& path, uint32_t scale, uint32_t rate, uint32_t length);

@@ -3,6 +3,8 @@
 #include "tests/support/scopedenv.h"
 #include "tests/titles/textobject.h"
 
+#include <limits>
+
 namespace {
 
 using TextBaseTest = TextObjectTest;
@@ -87,6 +89,48 @@ TEST_F(TextBaseTest, EachGetterReadsTheRecordItsUserBitChooses)
     length = 42.0f;
     EXPECT_EQ(E_FAIL, text->GetDuration(&length));
     EXPECT_EQ(42.0f, length);
+}
+
+// The host's durations: a length or dissolve that is none fails and leaves the
+// out value; a dissolve that leaves less than a tick of the sequence leaves 0.
+TEST_F(TextBaseTest, GetDurationNeverAnswersALengthTheHostCannotUse)
+{
+    create();
+    text->SetParamType(KX_TEXT_USER_DURATIONS);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float length;
+        float dissolve;
+        HRESULT result;
+        float usable;
+    };
+    const Case cases[] = {
+        {"the sequence less its dissolve", 10.0f, 2.0f, S_OK, 8.0f},
+        {"no dissolve", 10.0f, 0.0f, S_OK, 10.0f},
+        {"a dissolve as long as the sequence", 5.0f, 5.0f, S_OK, 0.0f},
+        {"a dissolve longer than the sequence", 5.0f, 10.0f, S_OK, 0.0f},
+        {"less than a tick left", 1.0f, 0.99999994f, S_OK, 0.0f},
+        {"a negative dissolve", 10.0f, -1.0f, E_FAIL, 42.0f},
+        {"a dissolve that is no number", 10.0f, nan, E_FAIL, 42.0f},
+        {"an endless dissolve", 10.0f, inf, E_FAIL, 42.0f},
+        {"a negative length", -1.0f, 0.0f, E_FAIL, 42.0f},
+        {"a length that is no number", nan, 0.0f, E_FAIL, 42.0f},
+        {"an endless length", inf, 0.0f, E_FAIL, 42.0f},
+        {"a length beyond what a timeline holds", 1e12f, 1.0f, E_FAIL, 42.0f},
+        {"a length below one tick", 1e-30f, 0.0f, S_OK, 0.0f},
+        {"no length", 0.0f, 0.0f, S_OK, 0.0f},
+    };
+    for (const Case& c : cases) {
+        _KX_TEXT_DURATION durations{};
+        durations.ctIntroDuration = c.length;
+        durations.ctIntroDissolveDuration = c.dissolve;
+        text->SetTextDurations(durations);
+        float usable = 42.0f;
+        EXPECT_EQ(c.result, text->GetDuration(&usable)) << c.name;
+        EXPECT_EQ(c.usable, usable) << c.name;
+    }
 }
 
 TEST_F(TextBaseTest, NullOutPointersAreRefused)

@@ -3,7 +3,9 @@
 #include "tests/titles/textobject.h"
 #include "timeline/mpeffectparam.h"
 #include "titles/texteffect.h"
+#include "titles/textstrings.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -38,10 +40,12 @@ TextSettings settingsOf(float length, uint32_t flags, const char16_t* text = u"a
     return s;
 }
 
+constexpr double kFrameRate = 25.0;
+
 std::string animations(const TextSettings& s)
 {
     MPEffectParam effect(GUID_NULL);
-    addTextAnimations(s, effect);
+    EXPECT_TRUE(addTextAnimations(s, kFrameRate, effect));
     return tablesText(effect);
 }
 
@@ -54,9 +58,13 @@ TEST(TextEffect, EachAnimationMakesItsTable)
     };
     TextSettings noFadeIn = settingsOf(10, kTextFadeIn);
     noFadeIn.durations.ctLogoFadeIn = 0.0f;
+    TextSettings shortFadeOut = settingsOf(10, kTextFadeOut);
+    shortFadeOut.durations.ctLogoFadeOut = 0.0005f;
     TextSettings typewriter = settingsOf(7, kTextTypewriter);
     TextSettings shortReveal = settingsOf(2, kTextTypewriter);
     TextSettings pair = settingsOf(7, kTextTypewriter, u"a\U0001F600");
+    // A character every 1/128 s, a frame every 0.04 s.
+    TextSettings quick = settingsOf(2.5859375f, kTextTypewriter, u"abcdefghij");
     TextSettings reverse = settingsOf(10, kTextColorReverse);
     reverse.textColor = 0x102030;
     reverse.backgroundColor = 0xFF405060;
@@ -66,16 +74,58 @@ TEST(TextEffect, EachAnimationMakesItsTable)
          "TextFade: 0=0 0.8~1 1.2~1 2~0\n"},
         {"no fade-in time", noFadeIn, "TextFade: 0=1 8.5~1 10~1\n"},
         {"fade out only", settingsOf(10, kTextFadeOut), "TextFade: 0=1 1.5~1 8.5~1 10~0\n"},
+        {"a fade-out shorter than 0.001 s collapses to the end", shortFadeOut, "TextFade: 0=1 1.5~1 10~1\n"},
         {"zoom in", settingsOf(10, kTextZoomIn), "CharHeight: 0=-1 1.5~-29 8.5~-29 10~-29\n"},
         {"zoom out", settingsOf(10, kTextZoomOut), "CharHeight: 0=-29 1.5~-29 8.5~-29 10~-1\n"},
         {"typewriter", typewriter, "TextString: 0={} 1.125={a} 2.25={ab} 3.375={abc}\n"},
         {"no time to reveal: no table", shortReveal, ""},
         {"a surrogate pair is one step", pair, "TextString: 0={} 1.5={a} 3={a\U0001F600}\n"},
+        {"of the rows between two frames the last", quick,
+         "TextString: 0={} 0.0390625={abcde} 0.078125={abcdefghij}\n"},
         {"colours exchange", reverse,
          "TextColorR: 0=16,32,48,64,80,96, 1.5~16,32,48,64,80,96, 8.5~64,80,96,16,32,48,\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.tables, animations(c.settings)) << c.name;
+}
+
+// At every frame the long text shows what a row per character would show, in
+// at most a row per frame.
+TEST(TextEffect, ALongTextIsTypedOutInARowPerFrame)
+{
+    std::u16string text;
+    while (text.size() < 3000)
+        text += u"Tom & \"Jerry\" <again>? ";
+    TextSettings s = settingsOf(7, kTextTypewriter, text.c_str());
+    const float revealTime = 4.5f;
+    const float steps = static_cast<float>(text.size() + 1);
+    MPEffectParam effect(GUID_NULL);
+    ASSERT_TRUE(addTextAnimations(s, kFrameRate, effect));
+    ASSERT_EQ(1u, effect.getKeyframeTables().size());
+    const std::vector<KeyframeRow>& rows = effect.getKeyframeTables().front().rows;
+    EXPECT_LE(rows.size(), revealTime * kFrameRate + 2);
+    for (int frame = 0; frame <= 7 * kFrameRate; ++frame) {
+        const double at = frame / kFrameRate;
+        size_t typed = 0;
+        while (typed < text.size() && static_cast<float>(typed + 1) * revealTime / steps <= at)
+            ++typed;
+        auto shown = std::find_if(rows.rbegin(), rows.rend(), [&](const KeyframeRow& row) { return row.time <= at; });
+        ASSERT_NE(rows.rend(), shown) << frame;
+        std::u16string expected = text.substr(0, typed);
+        escapeText(expected);
+        ASSERT_EQ(expected, shown->stringValues.front().str()) << "frame " << frame;
+    }
+}
+
+// Even a row per frame is too much for a long text over a long reveal: the
+// table is refused before it passes its bound.
+TEST(TextEffect, ATableBeyondItsBoundIsRefused)
+{
+    const std::u16string quotes(3000, u'"');
+    TextSettings s = settingsOf(1000, kTextTypewriter, quotes.c_str());
+    MPEffectParam effect(GUID_NULL);
+    EXPECT_FALSE(addTextAnimations(s, kFrameRate, effect));
+    EXPECT_TRUE(effect.getKeyframeTables().empty());
 }
 
 TEST(TextEffect, ColourReversalOnAColourBackgroundAsksForTheBackgroundMode)
@@ -84,7 +134,7 @@ TEST(TextEffect, ColourReversalOnAColourBackgroundAsksForTheBackgroundMode)
         TextSettings s = settingsOf(10, kTextColorReverse);
         s.backgroundType = type;
         MPEffectParam effect(GUID_NULL);
-        addTextAnimations(s, effect);
+        addTextAnimations(s, kFrameRate, effect);
         EXPECT_EQ(type == kColorBackground ? 1u : 0u, effect.getLongParams().count("BkgndMode"));
     }
 }

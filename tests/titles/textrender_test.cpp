@@ -2,10 +2,15 @@
 // foreground and extra effects, the audio clip, and what a failed render hands
 // out.
 #include "platform/registry.h"
+#include "platform/timelinecheck.h"
+#include "tests/platform/videofiles.h"
 #include "tests/timeline/destree.h"
 #include "tests/titles/animationwriter.h"
 #include "tests/titles/textobject.h"
 #include "timeline/description.h"
+#include "timeline/mpeffectparam.h"
+
+#include <limits>
 
 namespace {
 
@@ -25,6 +30,20 @@ protected:
         TextSettings settings;
         EXPECT_EQ(S_OK, object.resolveSettings(&settings));
         return settings;
+    }
+
+    // The keyframe tables of the last render's text effect, the first effect
+    // on its track.
+    static std::vector<KeyframeTable> textTablesOf(TestText& object)
+    {
+        destl::Composition composition;
+        destl::Track track;
+        destl::VideoEffect effect;
+        if (!object.timeline || !object.timeline->getVideoComposition(composition, 1) ||
+            !composition.getTrack(track, 1) || !track.getEffect(effect, 1))
+            return {};
+        const auto* text = dynamic_cast<const MPEffectParam*>(effect.getParam());
+        return text ? text->getKeyframeTables() : std::vector<KeyframeTable>();
     }
 };
 
@@ -175,27 +194,79 @@ TEST_F(TextRenderTest, ForegroundAnimationAndEffectStackComeAfterTheText)
 }
 
 // A full-quality render at about 25 frames per second plays the "_25" variant
-// of a "_30" background video; a preview, another rate or no format yet does not.
+// of a "_30" background video when there is one; a preview, another rate or no
+// format yet does not.
 TEST_F(TextRenderTest, TheTwentyFiveFrameVariantIsChosenByTheStoredFrameRate)
 {
     write("intro_30.avi", "thirty");
     write("intro_25.avi", "twenty-five");
-    writeDescription("Credits", R"(<durations total="3"/><background type="video" value="intro_30.avi"/>)");
+    write("outro_30.avi", "thirty alone");
     struct Case {
+        const char* video;
         float frameRate;
         LONG preview;
         const char* file;
     };
     for (const Case& c :
-         {Case{25.0f, 0, "intro_25.avi"}, Case{24.0f, 0, "intro_25.avi"}, Case{26.0f, 0, "intro_25.avi"},
-          Case{29.97f, 0, "intro_30.avi"}, Case{25.0f, 1, "intro_30.avi"}, Case{0.0f, 0, "intro_30.avi"}}) {
+         {Case{"intro_30.avi", 25.0f, 0, "intro_25.avi"}, Case{"intro_30.avi", 24.0f, 0, "intro_25.avi"},
+          Case{"intro_30.avi", 26.0f, 0, "intro_25.avi"}, Case{"intro_30.avi", 29.97f, 0, "intro_30.avi"},
+          Case{"intro_30.avi", 25.0f, 1, "intro_30.avi"}, Case{"intro_30.avi", 0.0f, 0, "intro_30.avi"},
+          Case{"outro_30.avi", 25.0f, 0, "outro_30.avi"}}) {
+        writeDescription("Credits",
+                         std::string(R"(<durations total="3"/><background type="video" value=")") + c.video + "\"/>");
         TestText& object = create();
         object.SetParamType(KX_TEXT_CREDITS);
         object.videoFormat.frameRate = c.frameRate;
         const std::string timeline = render(c.preview);
         EXPECT_NE(std::string::npos, timeline.find("\"" + styleFolder() + c.file + "\" media=0-3"))
-            << c.frameRate << " " << c.preview << "\n"
+            << c.video << " " << c.frameRate << " " << c.preview << "\n"
             << timeline;
+    }
+}
+
+// Whatever numbers a description holds, the sequence passes the timeline's
+// structure check (which finds values that are not finite) and GetDuration
+// answers a length the host can use.
+TEST_F(TextRenderTest, ValuesNoTimelineTakesNeverReachTheTimelineOrTheHost)
+{
+    write("tune.wav", "RIFF");
+    writeTestVideo(styleFolder() + "short.avi", 3, 25);
+    writeTestVideo(styleFolder() + "claims.avi", 25, 25);
+    rewriteAviStreamHeader(styleFolder() + "claims.avi", 0xFFFFFFFF, 1, 0xFFFFFFFF);
+    const auto endless = AnimationWriter().track({0, 1e30, {}, {}}).bytes();
+    write("endless.tsk", std::string(endless.begin(), endless.end()));
+    struct Case {
+        const char* name;
+        const char* elements;
+        float usable;
+    };
+    const Case cases[] = {
+        {"a background video shorter than the dissolve", R"(<background type="video" value="short.avi"/>)", 0.0f},
+        {"a dissolve longer than the sequence", R"(<durations total="5" dissolve="10"/>)", 0.0f},
+        {"a dissolve that is no number", R"(<durations dissolve="nan"/>)", 6.0f},
+        {"a total beyond the timeline", R"(<durations total="1e12"/>)", 6.0f},
+        {"a total below one tick", R"(<durations total="1e-30"/>)", 6.0f},
+        {"a video whose header claims 2^32 - 1 frames of 2^32 - 1 s",
+         R"(<durations total="3"/><background type="video" value="claims.avi"/>)", 2.0f},
+        {"an animation of 1e30 s", R"(<durations total="3"/><background type="tesk" value="endless.tsk"/>)", 2.0f},
+        {"numbers that are no numbers or too large",
+         R"(<audioclip value="tune.wav" gaindb="1e308" fadein="nan"/>
+<text><layout x0="nan"/><effect type="hardshadow" dx="1e308"/>
+<anim type="fadein" initial="nan" duration="nan"/><anim type="fadeout" final="1e308"/></text>)",
+         6.0f},
+    };
+    for (const Case& c : cases) {
+        writeDescription("Credits", c.elements);
+        create();
+        text->SetParamType(KX_TEXT_CREDITS);
+        CComPtr<IAMTimeline> timeline;
+        ASSERT_EQ(S_OK, text->RenderText(&timeline, 0)) << c.name;
+        std::vector<std::string> problems;
+        ASSERT_EQ(S_OK, checkTimeline(timeline, problems)) << c.name;
+        EXPECT_EQ(std::vector<std::string>{}, problems) << c.name;
+        float usable = -1.0f;
+        EXPECT_EQ(S_OK, text->GetDuration(&usable)) << c.name;
+        EXPECT_FLOAT_EQ(c.usable, usable) << c.name;
     }
 }
 
@@ -215,14 +286,16 @@ TEST_F(TextRenderTest, AHostPathThatIsAbsoluteStaysAsGiven)
 TEST_F(TextRenderTest, TheAudioClipFollowsTheRegistrySwitchAndItsFadesStayInside)
 {
     write("tune.wav", "RIFF");
-    writeDescription("Credits",
-                     R"(<durations total="4"/><audioclip value="tune.wav" gaindb="-10" fadein="9" fadeout="9"/>)");
     struct Case {
         const char* name;
+        const char* clip;
         int switchValue;
         bool audio;
     };
-    for (const Case& c : {Case{"no value", -1, true}, Case{"switched off", 1, false}, Case{"two", 2, true}}) {
+    for (const Case& c : {Case{"no value", "tune.wav", -1, true}, Case{"named but missing", "gone.wav", -1, false},
+                          Case{"switched off", "tune.wav", 1, false}, Case{"two", "tune.wav", 2, true}}) {
+        writeDescription("Credits", std::string(R"(<durations total="4"/><audioclip value=")") + c.clip +
+                                        R"(" gaindb="-10" fadein="9" fadeout="9"/>)");
         if (c.switchValue >= 0)
             setSoundEffectsSwitch(static_cast<DWORD>(c.switchValue));
         TestText& object = create();
@@ -246,6 +319,39 @@ TEST_F(TextRenderTest, TheAudioClipFollowsTheRegistrySwitchAndItsFadesStayInside
         EXPECT_EQ(0.0f, clip.getFadeOutStart());
         EXPECT_EQ(4.0f, clip.getFadeOutEnd());
     }
+}
+
+// Of a host's long text the credits type out a row per frame of the host's
+// format (the written rate before the host gave one); a text that even so
+// passes the table's bound renders nothing.
+TEST_F(TextRenderTest, TheTypewriterKeepsARowPerFrameOfTheHostsRateOrRefusesTheText)
+{
+    writeDescription("Credits", R"(<durations total="7" dissolve="1"/><text><anim type="typewriter"/></text>)");
+    const std::u16string words(2000, u'w');
+    struct Case {
+        const char* name;
+        float frameRate;
+        size_t rows;
+    };
+    for (const Case& c : {Case{"no format yet", 0.0f, 114}, Case{"ten frames a second", 10.0f, 46},
+                          Case{"a rate that is no number", std::numeric_limits<float>::quiet_NaN(), 114}}) {
+        TestText& object = create();
+        object.SetParamType(KX_TEXT_CREDITS | KX_TEXT_USER_STRING);
+        object.SetString(CComBSTR(words));
+        object.videoFormat.frameRate = c.frameRate;
+        render();
+        const std::vector<KeyframeTable> tables = textTablesOf(object);
+        ASSERT_EQ(1u, tables.size()) << c.name;
+        EXPECT_EQ(c.rows, tables.front().rows.size()) << c.name;
+    }
+
+    writeDescription("Credits", R"(<durations total="1000"/><text><anim type="typewriter"/></text>)");
+    create();
+    text->SetParamType(KX_TEXT_CREDITS | KX_TEXT_USER_STRING);
+    text->SetString(CComBSTR(std::u16string(3000, u'"')));
+    IAMTimeline* timeline = reinterpret_cast<IAMTimeline*>(1);
+    EXPECT_EQ(E_OUTOFMEMORY, text->RenderText(&timeline, 0));
+    EXPECT_EQ(nullptr, timeline);
 }
 
 } // namespace

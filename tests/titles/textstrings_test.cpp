@@ -31,6 +31,22 @@ TEST(TextStrings, EscapingUsesCEscapesInsideAndEntitiesOutside)
     }
 }
 
+// What the typewriter's rows rely on: every leading part of a text escapes to
+// the same leading part of the whole text's escape.
+TEST(TextStrings, TheEscapeOfALeadingPartIsTheSameLeadingPartOfTheEscape)
+{
+    const std::u16string text = u"a\\b<>&\"?'\a\b\f\n\r\t\v&backslash;\\\"\U0001F600\u00e9";
+    std::u16string whole = text;
+    escapeText(whole);
+    const std::vector<size_t> ends = escapedEnds(text);
+    ASSERT_EQ(text.size() + 1, ends.size());
+    for (size_t units = 0; units <= text.size(); ++units) {
+        std::u16string part = text.substr(0, units);
+        escapeText(part);
+        EXPECT_EQ(part, escapedPrefix(whole, ends[units])) << units;
+    }
+}
+
 TEST(TextStrings, ReplacingNeverMatchesWhatItInserted)
 {
     std::u16string text = u"aaa";

@@ -7,6 +7,7 @@
 #include "tests/titles/textobject.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(TextStyleReaderTest, AnAnimationSetsTheLengthAndAForegroundAnimationWins)
 }
 
 // The length is measured on the file the clip will play: the 25 fps variant
-// when the render will choose it.
+// when the render will choose it, and its video stream wherever that stands.
 TEST_F(TextStyleReaderTest, AVideoBackgroundTakesTheLengthOfTheVideoItPlays)
 {
     writeTestVideo(styleFolder() + "intro_30.avi", 60, 30);
@@ -179,22 +180,87 @@ TEST_F(TextStyleReaderTest, AVideoBackgroundTakesTheLengthOfTheVideoItPlays)
     TextSettings pal;
     ASSERT_TRUE(object.readTextStyle(u"S52606_Orrisdale_Credits.xml", pal));
     EXPECT_NEAR(4.0f, pal.durations.ctIntroDuration, 0.05f);
+
+    writeTestMedia(styleFolder() + "sound_first.mov", {{TestStream::Sound, 125}, {TestStream::Video, 50}}, 25);
+    s = read(R"(<durations total="3"/><background type="video" value="sound_first.mov"/>)");
+    EXPECT_NEAR(2.0f, s.durations.ctIntroDuration, 0.05f);
 }
 
-// A length that cannot be measured never replaces the description's.
+// A length that cannot be measured, or that no sequence can have, never
+// replaces the description's.
 TEST_F(TextStyleReaderTest, AnUnmeasurableVideoOrAnimationKeepsTheTotal)
 {
     write("broken.tsk", "not an animation");
     write("broken_30.avi", "not a video");
+    const auto endless = AnimationWriter().track({0, 1e30, {}, {}}).bytes();
+    write("endless.tsk", std::string(endless.begin(), endless.end()));
+    writeTestMedia(styleFolder() + "sound.avi", {{TestStream::Sound, 50}}, 25);
+    writeTestVideo(styleFolder() + "claims.avi", 25, 25);
+    rewriteAviStreamHeader(styleFolder() + "claims.avi", 0xFFFFFFFF, 1, 0xFFFFFFFF);
     const std::string cases[] = {
         R"(<durations total="3"/><background type="tesk" value="broken.tsk"/>)",
         R"(<durations total="3"/><background type="tesk" value="missing.tsk"/>)",
+        R"(<durations total="3"/><background type="tesk" value="endless.tsk"/>)",
         R"(<durations total="3"/><background type="video" value="broken_30.avi"/>)",
         R"(<durations total="3"/><background type="video" value="missing.avi"/>)",
+        R"(<durations total="3"/><background type="video" value="sound.avi"/>)",
+        R"(<durations total="3"/><background type="video" value="claims.avi"/>)",
         R"(<durations total="3"/><foreground type="tesk" value="broken.tsk"/>)",
+        R"(<durations total="3"/><foreground type="tesk" value="endless.tsk"/>)",
     };
     for (const std::string& elements : cases)
         EXPECT_FLOAT_EQ(3.0f, read(elements).durations.ctIntroDuration) << elements;
+}
+
+// A number that is not finite, that no float holds, or a time beyond what a
+// timeline holds reads as a missing attribute, and so does a sequence length
+// below one tick.
+TEST_F(TextStyleReaderTest, ValuesTheTimelineCannotTakeReadAsMissingOnes)
+{
+    using Field = std::function<float(const TextSettings&)>;
+    const Field length = [](const TextSettings& s) { return s.durations.ctIntroDuration; };
+    const Field dissolve = [](const TextSettings& s) { return s.durations.ctIntroDissolveDuration; };
+    const Field fadeIn = [](const TextSettings& s) { return s.durations.ctLogoFadeIn; };
+    const Field fadeOut = [](const TextSettings& s) { return s.durations.ctLogoFadeOut; };
+    struct Case {
+        const char* name;
+        const char* elements;
+        Field field;
+        float value;
+    };
+    const Case cases[] = {
+        {"a total that is no number", R"(<durations total="nan"/>)", length, 7.0f},
+        {"an infinite total", R"(<durations total="1e40"/>)", length, 7.0f},
+        {"a total beyond the timeline", R"(<durations total="1e12"/>)", length, 7.0f},
+        {"a total below one tick", R"(<durations total="1e-30"/>)", length, 7.0f},
+        {"a total of one tick", R"(<durations total="0.0000001"/>)", length, 1e-7f},
+        {"a dissolve that is no number", R"(<durations dissolve="nan"/>)", dissolve, 1.0f},
+        {"an infinite dissolve", R"(<durations dissolve="1e308"/>)", dissolve, 1.0f},
+        {"a dissolve beyond the timeline", R"(<durations dissolve="-1e12"/>)", dissolve, 1.0f},
+        {"a box edge that is no number", R"(<text><layout x0="nan"/></text>)",
+         [](const TextSettings& s) { return s.x0; }, 0.1f},
+        {"a box edge no float holds", R"(<text><layout y1="1e308"/></text>)",
+         [](const TextSettings& s) { return s.y1; }, 0.9f},
+        {"a shadow no float holds", R"(<text><effect type="hardshadow" dx="1e308" dy="24"/></text>)",
+         [](const TextSettings& s) { return s.shadowDx; }, 0.0f},
+        {"a fade-in length that is no number", R"(<text><anim type="fadein" duration="nan"/></text>)", fadeIn, 1.5f},
+        {"a fade-in opacity that is no number", R"(<text><anim type="fadein" initial="nan"/></text>)",
+         [](const TextSettings& s) { return s.fadeInInitial; }, 0.0f},
+        {"a fade-out length beyond the timeline", R"(<text><anim type="fadeout" duration="1e308"/></text>)", fadeOut,
+         1.5f},
+        {"a fade-out opacity no float holds", R"(<text><anim type="fadeout" final="-1e39"/></text>)",
+         [](const TextSettings& s) { return s.fadeOutFinal; }, 0.0f},
+        {"a sound level that is no number", R"(<audioclip value="a.wav" gaindb="nan"/>)",
+         [](const TextSettings& s) { return s.audioGain; }, 1.0f},
+        {"a sound level no float holds", R"(<audioclip value="a.wav" gaindb="1e308"/>)",
+         [](const TextSettings& s) { return s.audioGain; }, 1.0f},
+        {"a sound level whose gain no float holds", R"(<audioclip value="a.wav" gaindb="400"/>)",
+         [](const TextSettings& s) { return s.audioGain; }, 1.0f},
+        {"a sound fade that is no number", R"(<audioclip value="a.wav" fadein="nan"/>)",
+         [](const TextSettings& s) { return s.audioFadeIn; }, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value, c.field(read(c.elements))) << c.name;
 }
 
 TEST_F(TextStyleReaderTest, AScrambledDescriptionReadsAsItsPlainForm)
