@@ -127,7 +127,42 @@ TEST(CadenceRoad, MusicNeedingMoreThanOnePassOfTheFootageSaysItHadToRepeat)
     EXPECT_FLOAT_EQ(40.0f, construction.object().naturalLength);
     EXPECT_FLOAT_EQ(100.0f, construction.object().musicLength);
     EXPECT_EQ(3, constr::MediaSelector::passCount(100, 40, 2));
+    EXPECT_TRUE(construction.makeStatus() & KX_MAKE_HAD2REPEAT);
     EXPECT_TRUE(construction.makeStatus() & KX_MAKE_HAD2REPEATMUSIC);
+}
+
+// A video of 5 s and one of 200 s, in the order given, then 60 pictures;
+// the user's 120 s of music.
+Project twoVideosAndSixtyPictures(bool shortFirst)
+{
+    std::vector<Medium> media{testVideo("/clips/short.mp4", 5), testVideo("/clips/long.mp4", 200)};
+    if (!shortFirst)
+        std::swap(media[0], media[1]);
+    for (int i = 0; i < 60; ++i)
+        media.push_back(testPicture("/pictures/" + std::to_string(i) + ".png"));
+    for (size_t i = 0; i < media.size(); ++i)
+        media[i].id = static_cast<LONG>(i + 1);
+    Project project = projectOf(media, steadyMusic(120, 0.5f));
+    project.preferences.userLength = 120;
+    project.preferences.flags |= kPrefUserLength | kPrefNoNaturalCap;
+    return project;
+}
+
+// The picture places follow the length of all the footage, not of the
+// medium that happens to come first: the same pictures either way.
+TEST(CadenceRoad, ThePicturesShownDoNotDependOnTheOrderOfTheVideos)
+{
+    std::vector<std::vector<int>> shown;
+    for (bool shortFirst : {true, false}) {
+        CadenceConstruction construction(twoVideosAndSixtyPictures(shortFirst));
+        ASSERT_EQ(S_OK, construction.construct()) << shortFirst;
+        shown.emplace_back();
+        for (const TimeSlot& selection : construction.object().built.sourceSelections)
+            if (selection.isPicture)
+                shown.back().push_back(selection.sourceIndex);
+    }
+    EXPECT_EQ(32u, shown[0].size());
+    EXPECT_EQ(shown[0], shown[1]);
 }
 
 // The demo with every fifth of its cut candidates kept, at uneven distances,
