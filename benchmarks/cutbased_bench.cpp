@@ -7,6 +7,13 @@
 // table on disk (bytes, segments and slack, the table holding (slack + 1)
 // integers per segment), and the process's peak resident memory so far; run
 // one size at a time (--benchmark_filter=/1000$) to read a size's own peak.
+//
+// And at a hostile size: Cadence constructs a minute from a video of two
+// minutes and 20 (and 200) pictures that all show one valid PNG of
+// 16384 x 8192 (the largest picture the imaging layer takes, a few hundred
+// kilobytes as a file), more pictures than the minute has places for, so
+// that the picture scorer chooses among them all. Run one size at a time to
+// read its own peak.
 #include "benchmarks/peakmemory.h"
 #include "host/projectgenerator.h"
 #include "host/projectreader.h"
@@ -15,6 +22,7 @@
 #include "platform/comobject.h"
 #include "platform/comptr.h"
 #include "selection/dpengine.h"
+#include "tests/platform/picturefiles.h"
 #include "tests/style/cadence/cadence.h"
 
 #include <benchmark/benchmark.h>
@@ -150,6 +158,63 @@ void BM_CadenceOneHour(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_CadenceOneHour)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+constexpr uint32_t kLargeWidth = 16384;
+constexpr uint32_t kLargeHeight = 8192;
+constexpr float kVideoSeconds = 120.0f;
+constexpr float kMusicSeconds = 60.0f;
+
+// A video of kVideoSeconds, then `references` pictures of one file; a minute
+// of the user's music.
+Project picturesOfOneFile(const std::string& file, int references)
+{
+    Project project;
+    project.file = "bench.json";
+    Medium video;
+    video.file = video.path = "/clips/long.mp4";
+    video.duration = video.end = kVideoSeconds;
+    video.usable = {{0, kVideoSeconds}};
+    video.slices = {SliceData{0, kVideoSeconds, {0.5f}, {}, {}}};
+    project.media.push_back(video);
+    for (int i = 0; i < references; ++i) {
+        Medium picture;
+        picture.type = MediumType::Picture;
+        picture.file = picture.path = file;
+        project.media.push_back(picture);
+    }
+    for (size_t i = 0; i < project.media.size(); ++i)
+        project.media[i].id = static_cast<LONG>(i + 1);
+    project.music.sources = {"/music/song.mp3"};
+    project.music.length = kMusicSeconds;
+    project.music.tempo = {{0, 120}, {kMusicSeconds, 120}};
+    project.music.intensity = {{0, 0.5f}, {kMusicSeconds, 0.5f}};
+    project.preferences.userLength = kMusicSeconds;
+    project.preferences.flags = kPrefUserLength;
+    project.video = defaultVideoFormat();
+    project.audio = defaultAudioFormat();
+    return project;
+}
+
+void BM_CadencePicturesOfOneLargeFile(benchmark::State& state)
+{
+    ScratchFolder folder;
+    const std::string file = folder.path("large.png");
+    writeFlatPng(file, kLargeWidth, kLargeHeight);
+    const Project material = picturesOfOneFile(file, static_cast<int>(state.range(0)));
+    double selectSeconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<Session>(material);
+        state.ResumeTiming();
+        selectSeconds += session->construct().selectSeconds;
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+    state.counters["select_s"] = benchmark::Counter(selectSeconds, benchmark::Counter::kAvgIterations);
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_CadencePicturesOfOneLargeFile)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

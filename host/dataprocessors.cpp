@@ -129,10 +129,15 @@ void VideoData::getShotBoundaries(float* times)
               ofCurrent([](const Medium& m) { return m.shots; }), times);
 }
 
+// The whole length of every video, whichever medium is current.
 float VideoData::totalDuration()
 {
     enter("IVideoData::totalDuration", "()");
-    return ofCurrent([](const Medium& m) { return m.duration; });
+    double total = 0;
+    for (const Medium& medium : hostState.project().media)
+        if (medium.isVideo())
+            total += medium.duration;
+    return static_cast<float>(total);
 }
 
 int VideoData::sourceId()

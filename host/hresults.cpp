@@ -1,6 +1,7 @@
 #include "host/hresults.h"
 
 #include "platform/registry.h"
+#include "utils/tempfile.h"
 
 #include <cstdio>
 
@@ -46,6 +47,12 @@ const KnownResult kKnownResults[] = {
      "a registry key was deleted while it was open"},
 };
 
+// "0x8000FFFF E_UNEXPECTED (meaning)", for a value with a name.
+std::string describedAs(HRESULT hr, const std::string& meaning)
+{
+    return hresultNumber(hr) + " " + hresultName(hr) + " (" + meaning + ")";
+}
+
 } // namespace
 
 std::string hresultName(HRESULT hr)
@@ -67,6 +74,18 @@ std::string describeHresult(HRESULT hr)
 {
     for (const KnownResult& known : kKnownResults)
         if (known.value == hr)
-            return hresultNumber(hr) + " " + known.name + " (" + known.meaning + ")";
+            return describedAs(hr, known.meaning);
     return hresultNumber(hr);
+}
+
+// A construction ends with E_OUTOFMEMORY only when the cut-based programme
+// finds no room for its table in the temporary folder.
+std::string describeConstructionResult(HRESULT hr, bool projectHasMedia)
+{
+    if (hr == E_OUTOFMEMORY)
+        return describedAs(hr, "no room for the style's temporary file: the temporary folder " + utils::tempFolder() +
+                                   " (TMPDIR, else /tmp) is missing, not writable or full");
+    if (hr == E_UNEXPECTED && !projectHasMedia)
+        return describedAs(hr, "the project has no media: no video and no picture");
+    return describeHresult(hr);
 }

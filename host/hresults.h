@@ -12,3 +12,9 @@ std::string describeHresult(HRESULT hr);
 std::string hresultName(HRESULT hr);
 // "0x8000FFFF".
 std::string hresultNumber(HRESULT hr);
+// A construction's HRESULT as describeHresult gives it, but with what it
+// means for the make where the name alone would mislead: E_OUTOFMEMORY names
+// the temporary folder (and TMPDIR) that is missing, not writable or too full
+// for the style's temporary file; E_UNEXPECTED of a project without media
+// says that the project has none.
+std::string describeConstructionResult(HRESULT hr, bool projectHasMedia);

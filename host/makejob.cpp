@@ -79,7 +79,7 @@ bool MakeJob::prepare(MadeProduction& made, IKXStyle* style, ULONG& cookie)
 
 bool MakeJob::construct(MadeProduction& made, IKXStyle* style)
 {
-    if (!step(made, "IKXStyle::ConstructVelvra", [&] { return style->ConstructVelvra(host_.appInfo(), nullptr); }))
+    if (!step(made, kConstructCall, [&] { return style->ConstructVelvra(host_.appInfo(), nullptr); }))
         return false;
     // S_FALSE: the construction was cancelled.
     if (made.calls.back().result == S_FALSE) {

@@ -23,6 +23,9 @@
 
 struct IKXStyle;
 
+// The construction request as the calls name it.
+inline constexpr char kConstructCall[] = "IKXStyle::ConstructVelvra";
+
 struct HostCall {
     // "IKXStyle::ConstructVelvra", "CoCreateInstance"...
     std::string name;

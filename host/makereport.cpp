@@ -113,7 +113,7 @@ void printFailure(const MakeReport& report, std::ostream& out)
     if (report.made.cancelRequested)
         out << "Cancelled:    " << failure.name << " (" << describeHresult(failure.result) << ")\n";
     else
-        out << "Failed:       " << failure.name << ": " << describeHresult(failure.result) << "\n";
+        out << "Failed:       " << failure.name << ": " << describeFailure(report) << "\n";
 }
 
 void putCall(JsonWriter& json, const HostCall& call)
@@ -244,6 +244,14 @@ void inspectProduction(IAMTimeline* timeline, MakeReport& report, ProductionOutl
     else if (groups == 0)
         report.structureProblems.push_back("the timeline has no groups");
     report.summary = summarizeProduction(outline);
+}
+
+std::string describeFailure(const MakeReport& report)
+{
+    const HostCall& failure = *report.made.failure;
+    if (failure.name == kConstructCall)
+        return describeConstructionResult(failure.result, report.projectHasMedia);
+    return describeHresult(failure.result);
 }
 
 void printReport(const MakeReport& report, std::ostream& out)

@@ -50,6 +50,8 @@ std::vector<std::string> makeStatusNames(uint32_t status);
 struct MakeReport {
     FoundStyle style;
     std::string project;
+    // The project holds a video or a picture.
+    bool projectHasMedia = true;
     MadeProduction made;
     // Set when the style wrote a timeline.
     bool written = false;
@@ -66,5 +68,7 @@ struct MakeReport {
 // the summary, all into the report.
 void inspectProduction(IAMTimeline* timeline, MakeReport& report, ProductionOutline& outline);
 
+// The failed call's HRESULT and what it means for that call in this make.
+std::string describeFailure(const MakeReport& report);
 void printReport(const MakeReport& report, std::ostream& out);
 std::string reportJson(const MakeReport& report);

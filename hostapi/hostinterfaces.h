@@ -104,6 +104,7 @@ struct IVideoData : HostObject {
     virtual void getSlices(ISlice** slices) = 0;
     virtual int shotBoundaryCount() = 0;
     virtual void getShotBoundaries(float* times) = 0;
+    // The length of all the videos, whichever medium is current.
     virtual float totalDuration() = 0;
     virtual void reserved17() = 0;
     virtual void reserved18() = 0;

@@ -124,6 +124,7 @@ public:
     std::string sourceName() const;
     std::vector<SliceRef> slices() const;
     std::vector<float> shotBoundaries() const;
+    // Of all the videos, not of the current medium.
     float totalDuration();
     int sourceId();
     bool isVideoSource(int index);

@@ -284,10 +284,22 @@ void MediaSelector::mergeSameItemRuns(std::vector<TimeSlot>& segments, std::vect
     mergeFlaggedRuns(segments, selections, sameItem);
 }
 
+// Every footage piece lies in one item of the axis. Virtual times round
+// further from the media's own the longer the axis grows, so a piece mapped
+// back is held to its item's stretch of the medium, which lies in a usable
+// range.
 void MediaSelector::mapToSources(std::vector<TimeSlot>& selections) const
 {
-    for (TimeSlot& selection : selections)
+    const std::vector<VideoShots>& items = virtualSource_->getShots();
+    for (TimeSlot& selection : selections) {
+        const int item = virtualSource_->shotIndexAt(selection.start);
         virtualSource_->mapToSource(selection);
+        if (item < 0 || selection.isPicture)
+            continue;
+        const VideoShots& shot = items[static_cast<size_t>(item)];
+        selection.start = std::max(selection.start, shot.getSourceStart());
+        selection.end = std::min(selection.end, shot.getSourceEnd());
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,8 @@
 //   - no segments give no selections, and nothing is built;
 //   - a stretch running past the end of the virtual axis is cut there, and a
 //     piece is never cut where the axis holds no more;
+//   - every footage selection lies inside the usable range its item came
+//     from, however far the rounding of virtual times has drifted;
 //   - a segment whose pieces have no length between them shares its music
 //     out evenly;
 //   - the random ranges count only when exactly four values are given.
@@ -104,6 +106,8 @@ public:
     static void distributeMusicSegments(std::vector<TimeSlot>& segments, std::vector<TimeSlot>& selections);
     void flagPictures(std::vector<TimeSlot>& segments, std::vector<TimeSlot>& selections) const;
     void mergeSameItemRuns(std::vector<TimeSlot>& segments, std::vector<TimeSlot>& selections) const;
+    // A footage piece comes back inside the stretch of its medium that its
+    // item holds.
     void mapToSources(std::vector<TimeSlot>& selections) const;
 
 private:

@@ -76,7 +76,7 @@ void SmartPic::selectPictures(std::vector<int>& chosen, int count, const std::ve
     }
     scores_.clear();
     for (const PictureNote& note : notes)
-        scores_.push_back(scoreThumbnail(readThumbnail(note.fileName)));
+        scores_.push_back(scoreOfFile(note.fileName));
     bonuses_.clear();
     for (const PictureNote& note : notes)
         bonuses_.push_back(hostBonus(appInfo, note.sourceIndex));
@@ -85,6 +85,14 @@ void SmartPic::selectPictures(std::vector<int>& chosen, int count, const std::ve
     chooseByDP(positions, n, count);
     for (int position : positions)
         chosen.push_back(notes[static_cast<size_t>(position)].sourceIndex);
+}
+
+const SmartPic::PictureScore& SmartPic::scoreOfFile(const std::string& fileName)
+{
+    const auto known = scoresByFile_.find(fileName);
+    if (known != scoresByFile_.end())
+        return known->second;
+    return scoresByFile_.emplace(fileName, scoreThumbnail(readThumbnail(fileName))).first->second;
 }
 
 // ---------------------------------------------------------------------------

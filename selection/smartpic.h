@@ -4,7 +4,11 @@
 // and every picture the host marks (the user gave it key rectangles) is taken.
 //
 // Every picture is scored on its 40 x 30 thumbnail, whatever its size: a
-// picture that cannot be read scores as an all-black one. The choice is a
+// picture that cannot be read scores as an all-black one. A scorer reads each
+// distinct file (by the name the host gives) once in its life, however many
+// notes name it: the imaging layer measures the file from its header when it
+// opens it and decodes its pixels once for the thumbnail. The media selector
+// keeps one scorer for a construction. The choice is a
 // dynamic programme over K rows and N columns, its values summed in single
 // precision in a fixed order, of equal values the earliest predecessor and
 // the earliest last pick winning.
@@ -20,6 +24,7 @@
 #include "platform/imaging.h"
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,12 +84,17 @@ private:
     float quality(int picture) const;
     float distance(int j, int k) const;
     static float gapScore(int j, int k);
+    // The score of the named file, read the first time it is asked for.
+    const PictureScore& scoreOfFile(const std::string& fileName);
     float hostBonus(IKXAppInfo* appInfo, int sourceIndex) const;
     // Positions of the K picks in ascending order.
     void chooseByDP(std::vector<int>& positions, int n, int k) const;
 
     ULONG_PTR token_ = 0;
     Gdiplus::GdiplusStartupInput startupInput_;
+    // Of every file read so far, by name.
+    std::map<std::string, PictureScore> scoresByFile_;
+    // Of the notes of the current choice.
     std::vector<PictureScore> scores_;
     // 0, or 10000 for a picture the host marks.
     std::vector<float> bonuses_;

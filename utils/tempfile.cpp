@@ -9,15 +9,14 @@ namespace {
 
 constexpr char tempPrefix[] = "vel";
 
-// The temporary folder with its trailing '/', or empty.
+} // namespace
+
 std::string tempFolder()
 {
     char folder[MAX_PATH];
     const DWORD length = GetTempPathA(MAX_PATH, folder);
     return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
 }
-
-} // namespace
 
 TempFile::~TempFile()
 {

@@ -43,6 +43,9 @@ private:
     std::string fileName_;
 };
 
+// The temporary folder (TMPDIR, else /tmp) with its trailing '/'; empty when
+// its name is too long for a file name in it.
+std::string tempFolder();
 // Bytes of the temporary folder's volume free to this user; 0 when unknown.
 ULONGLONG tempDirFreeBytes();
 // Deletes the stale temporary files (see above).

@@ -188,7 +188,7 @@ bool reportProblems(const MakeReport& report)
     const MadeProduction& made = report.made;
     bool sound = true;
     if (made.failure && !made.cancelRequested) {
-        std::cerr << "kxhost: " << made.failure->name << " failed: " << describeHresult(made.failure->result) << '\n';
+        std::cerr << "kxhost: " << made.failure->name << " failed: " << describeFailure(report) << '\n';
         sound = false;
     }
     if (report.written && !timelineSound(report.timelineFile, report.saved, report.structureProblems))
@@ -283,6 +283,7 @@ int make(int argc, char** argv)
 
     MakeReport report;
     report.project = project.file;
+    report.projectHasMedia = !project.media.empty();
     report.style = findStyle(request.style);
     if (!outputsOutsideFolder(request.outputs(), report.style.folder))
         return kFailure;

@@ -153,10 +153,10 @@ TEST_F(KxhostMake, AFailingCallIsNamedWithItsHresultAndWhatItMeans)
                                  path("made.svg") + "'",
                              path("empty.json"));
     EXPECT_EQ(1, run.status);
-    EXPECT_THAT(run.out, HasSubstr("Failed:       IKXStyle::ConstructVelvra: 0x8000FFFF E_UNEXPECTED (unexpected "
-                                   "failure)\n"));
-    EXPECT_THAT(run.err, HasSubstr("kxhost: IKXStyle::ConstructVelvra failed: 0x8000FFFF E_UNEXPECTED (unexpected "
-                                   "failure)\n"));
+    EXPECT_THAT(run.out, HasSubstr("Failed:       IKXStyle::ConstructVelvra: 0x8000FFFF E_UNEXPECTED (the project "
+                                   "has no media: no video and no picture)\n"));
+    EXPECT_THAT(run.err, HasSubstr("kxhost: IKXStyle::ConstructVelvra failed: 0x8000FFFF E_UNEXPECTED (the project "
+                                   "has no media: no video and no picture)\n"));
     EXPECT_FALSE(fs::exists(path("made.xtl")));
     EXPECT_FALSE(fs::exists(path("made.svg")));
 
@@ -171,6 +171,16 @@ TEST_F(KxhostMake, AFailingCallIsNamedWithItsHresultAndWhatItMeans)
     EXPECT_EQ("IKXStyle::UnAdvise", text(at(calls[calls.Size() - 1], "call")));
     EXPECT_TRUE(at(json, "production").IsNull());
     EXPECT_TRUE(at(json, "accounting").Empty());
+
+    // Media of no usable footage fail alike, but not for want of media.
+    std::ofstream(path("unusable.json"))
+        << R"({"media": [{"type": "video", "path": "v.mp4", "duration": 10, "usable": [[1, 1.05]],)"
+        << R"( "slices": [{"start": 0, "end": 10, "features": [0.5], "signature": [1]}]}],)"
+        << R"( "music": {"sources": ["song.mp3"], "length": 60}})";
+    const Outcome unusable = make("--style Fennick", path("unusable.json"));
+    EXPECT_EQ(1, unusable.status);
+    EXPECT_THAT(unusable.out, HasSubstr("Failed:       IKXStyle::ConstructVelvra: 0x8000FFFF E_UNEXPECTED (unexpected "
+                                        "failure)\n"));
 }
 
 // Outputs are written whole or not at all: under a file-size limit none can

@@ -200,7 +200,8 @@ TEST_F(HostRefs, VideoOperationsReadTheCurrentMedium)
     EXPECT_EQ(11, video.sourceId());
     EXPECT_EQ(1.0f, video.sourceStart());
     EXPECT_EQ(9.0f, video.sourceEnd());
-    EXPECT_EQ(10.0f, video.totalDuration());
+    // The two videos' whole lengths, not the current one's.
+    EXPECT_EQ(15.0f, video.totalDuration());
     EXPECT_THAT(video.shotBoundaries(), ElementsAre(3.0f, 6.0f));
     EXPECT_THAT(video.highlights(), ElementsAre(Pair(2.0f, 3.0f)));
     EXPECT_THAT(video.usableRanges(), ElementsAre(Pair(1.5f, 4.0f), Pair(5.0f, 8.5f)));
@@ -220,6 +221,9 @@ TEST_F(HostRefs, VideoOperationsReadTheCurrentMedium)
     EXPECT_EQ(1, video.selectSource(1));
     EXPECT_EQ("/pictures/picture.png", video.sourceName());
     EXPECT_THAT(video.slices(), IsEmpty());
+    EXPECT_EQ(15.0f, video.totalDuration());
+    EXPECT_EQ(-1, video.selectSource(3));
+    EXPECT_EQ(15.0f, video.totalDuration());
 }
 
 TEST_F(HostRefs, MusicOperationsReadSectionsAndSeries)

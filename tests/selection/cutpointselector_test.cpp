@@ -36,6 +36,40 @@ struct Selector {
 
 // ---------------------------------------------------------------------------
 
+// A host series of the samples given, as they are: the test host serves no
+// sample whose time is not a number, a host may.
+class GivenSeries final : public ITimedData {
+public:
+    explicit GivenSeries(std::vector<Sample> samples) : samples_(std::move(samples)) {}
+
+    void reserved0() override {}
+    void release() override { ++released; }
+    void reserved2() override {}
+    void reserved3() override {}
+    float valueAt(float) override { return 0; }
+    void sample(int index, float* time, float* value) override
+    {
+        *time = samples_[static_cast<size_t>(index)].time;
+        *value = samples_[static_cast<size_t>(index)].value;
+    }
+    int sampleCount() override { return static_cast<int>(samples_.size()); }
+    void getTimes(float* times) override
+    {
+        for (const Sample& sample : samples_)
+            *times++ = sample.time;
+    }
+    void getValues(float* values) override
+    {
+        for (const Sample& sample : samples_)
+            *values++ = sample.value;
+    }
+
+    int released = 0;
+
+private:
+    std::vector<Sample> samples_;
+};
+
 struct PickCase {
     const char* name;
     std::vector<Sample> candidates;
@@ -56,16 +90,16 @@ TEST(CutPointWindow, PicksTheBestScoreTheEarliestOfEqualOnesAboveMinusOne)
         {"a score of -1 is never chosen", {{0.5f, 0}, {2, 0}}, 0, -1},
         {"just above -1 is chosen", {{2, 0.001f}}, 0, 2},
         {"the window moves with the query", {{1, 1}, {3.5f, 1}}, 2.5f, 3.5f},
+        {"a time that is not a number is no candidate", {{kNaN, 5}, {1, 1}, {kNaN, 5}}, 0, 1},
     };
     for (const PickCase& c : cases) {
-        Music music = steadyMusic(10);
-        music.cutCandidates = c.candidates;
-        SelectionHost media(projectOf({}, music));
+        GivenSeries series(c.candidates);
         CutPointWindow window;
-        window.setCandidates(media.music.cutCandidates(-10, 10), 0);
+        window.setCandidates(TimedDataRef::fromRaw(&series), 0);
         window.setFactors(0.5f, 2.0f, 1.0f);
         window.setFloorPenalty(0.5f);
         EXPECT_EQ(c.picked, window.pick(c.at)) << c.name;
+        EXPECT_EQ(1, series.released) << c.name;
     }
 }
 

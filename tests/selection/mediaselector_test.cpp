@@ -416,6 +416,66 @@ TEST(MediaSelectorSelect, FillsEverySegmentFromTheUsableFootageAndThePictures)
     EXPECT_GT(pictures, 0);
 }
 
+// 200 videos usable from 0.05 s to 29.12 s, lined up in quarter seconds:
+// over an hour and a half of axis, whose times round further and further
+// from the media's own.
+TEST(MediaSelectorMap, FootageComesBackInsideItsUsableRangeHoweverFarTheAxisRuns)
+{
+    const Medium video = videoMedium(0, 29.12f, {{0.05f, 29.12f}});
+    SelectorHost hosted(projectOf(std::vector<Medium>(200, video), steadyMusic(60)));
+    std::vector<int> pictures;
+    constr::VideoVirtualSrc::BuildOptions options;
+    options.maxShotLength = 0.25f;
+    hosted.selector.virtualSource()->build(hosted.video, pictures, options);
+    ASSERT_GT(hosted.selector.virtualSource()->getLength(), 5000.0f);
+
+    // Every item whole, and its last quarter second.
+    std::vector<TimeSlot> selections;
+    for (const constr::VideoShots& item : hosted.selector.virtualSource()->getShots()) {
+        selections.push_back(slots({{item.getVirtualStart(), item.getVirtualEnd()}})[0]);
+        selections.push_back(slots({{item.getVirtualEnd() - 0.25f, item.getVirtualEnd()}})[0]);
+    }
+    hosted.selector.mapToSources(selections);
+    int outside = 0;
+    for (const TimeSlot& selection : selections)
+        outside += !(selection.start >= 0.05f && selection.end <= 29.12f && selection.start < selection.end);
+    EXPECT_EQ(0, outside) << "of " << selections.size();
+}
+
+struct InterleaveCase {
+    const char* name;
+    UserPrefFlags flags;
+    std::string order;
+};
+
+// A video of one shot, a picture, a video of eight shots: "APB" keeps the
+// user's order, "ABPB" spreads the picture among the shots.
+TEST(MediaSelectorSelect, InterleavesThePicturesUnlessTheHostAsksForItOnlyOnRequest)
+{
+    const InterleaveCase cases[] = {
+        {"no flags: interleaved", 0, "ABPB"},
+        {"interleaving asked for", kPrefInterleavePictures, "ABPB"},
+        {"only on request, not requested: the user's order", kPrefInterleaveOnRequest, "APB"},
+        {"only on request, requested", kPrefInterleaveOnRequest | kPrefInterleavePictures, "ABPB"},
+    };
+    for (const InterleaveCase& c : cases) {
+        SelectorHost hosted(projectOf({videoMedium(0, 4, {{0, 4}}), pictureNamed("a"),
+                                       videoMedium(0, 40, {{0, 40}}, {5, 10, 15, 20, 25, 30, 35})},
+                                      steadyMusic(45)));
+        std::vector<TimeSlot> segments;
+        std::vector<TimeSlot> selections;
+        segmentsOver(45, 3, segments, selections);
+        hosted.selector.select(segments, selections, 1.0, 49, 5, c.flags);
+        std::string order;
+        for (const constr::VideoShots& shot : hosted.selector.virtualSource()->getShots()) {
+            const char medium = "APB"[shot.getSourceIndex()];
+            if (order.empty() || order.back() != medium)
+                order += medium;
+        }
+        EXPECT_EQ(c.order, order) << c.name;
+    }
+}
+
 TEST(MediaSelectorSelect, SettlesWhatTheMaterialCannotDescribe)
 {
     SelectorHost hosted(projectOf({videoMedium(0, 20, {{0, 20}})}, steadyMusic(60)));

@@ -1,15 +1,19 @@
 // Picture scoring on PNG and JPEG files the tests write: brightness, contrast
 // and coherence histograms against hand computations on exact-size
-// thumbnails, the choice by dynamic programming, the host's mark, and the host
-// answers that must leave a picture without its bonus.
+// thumbnails, the choice by dynamic programming, the host's mark, each file
+// opened once however many pictures name it, and the host answers that must
+// leave a picture without its bonus.
 #include "selectionhost.h"
 
 #include "selection/smartpic.h"
 #include "tests/platform/picturefiles.h"
 
 #include <png.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -208,6 +212,60 @@ TEST_F(SmartPicTest, TheProgrammeChoosesQualityDifferenceSpreadAndTheHostsMarks)
         Pictures pictures(c.files, c.modes);
         EXPECT_EQ(c.chosen, pictures.choose(c.count)) << c.name;
     }
+}
+
+// Counts the opens of the files it watches, as the kernel reports them: an
+// open that follows another of the same file with nothing read between may be
+// folded into it, so a count may come out short, never long.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::vector<std::string>& files) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const std::string& file : files)
+            files_[inotify_add_watch(fd_, file.c_str(), IN_OPEN)] = file;
+    }
+    ~OpenCounter() { close(fd_); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    // The opens since the last call, by file.
+    std::map<std::string, int> opens()
+    {
+        std::map<std::string, int> counted;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = read(fd_, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                ++counted[files_[event->wd]];
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return counted;
+    }
+
+private:
+    int fd_;
+    std::map<int, std::string> files_;
+};
+
+TEST_F(SmartPicTest, EachFileIsOpenedOnceHoweverManyPicturesNameIt)
+{
+    const std::string dark = write("dark.png", pngOf(uniform(kBlack)));
+    const std::string busy = write("busy.jpg", jpegOf(squares()));
+    Pictures pictures({dark, busy, dark, dark, busy, dark});
+    OpenCounter counter({dark, busy});
+    SmartPic scorer;
+    std::vector<int> first;
+    scorer.selectPictures(first, 2, pictures.notes, pictures.media.host.appInfo());
+    EXPECT_EQ((std::map<std::string, int>{{dark, 1}, {busy, 1}}), counter.opens());
+
+    // A second choice of the same scorer reads nothing again, and chooses as
+    // a scorer of its own does.
+    std::vector<int> second;
+    scorer.selectPictures(second, 3, pictures.notes, pictures.media.host.appInfo());
+    EXPECT_EQ((std::map<std::string, int>{}), counter.opens());
+    EXPECT_EQ(pictures.choose(2), first);
+    EXPECT_EQ(pictures.choose(3), second);
 }
 
 TEST_F(SmartPicTest, CountsOutsideOneToNChooseNoneOrAllWithoutReadingOrAsking)

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using ::testing::HasSubstr;
@@ -128,7 +129,42 @@ TEST(CadenceRoad, MusicNeedingMoreThanOnePassOfTheFootageSaysItHadToRepeat)
     EXPECT_FLOAT_EQ(40.0f, construction.object().naturalLength);
     EXPECT_FLOAT_EQ(100.0f, construction.object().musicLength);
     EXPECT_EQ(3, constr::MediaSelector::passCount(100, 40, 2));
+    EXPECT_TRUE(construction.makeStatus() & KX_MAKE_HAD2REPEAT);
     EXPECT_TRUE(construction.makeStatus() & KX_MAKE_HAD2REPEATMUSIC);
+}
+
+// A video of 5 s and one of 200 s, in the order given, then 60 pictures;
+// the user's 120 s of music.
+Project twoVideosAndSixtyPictures(bool shortFirst)
+{
+    std::vector<Medium> media{testVideo("/clips/short.mp4", 5), testVideo("/clips/long.mp4", 200)};
+    if (!shortFirst)
+        std::swap(media[0], media[1]);
+    for (int i = 0; i < 60; ++i)
+        media.push_back(testPicture("/pictures/" + std::to_string(i) + ".png"));
+    for (size_t i = 0; i < media.size(); ++i)
+        media[i].id = static_cast<LONG>(i + 1);
+    Project project = projectOf(media, steadyMusic(120, 0.5f));
+    project.preferences.userLength = 120;
+    project.preferences.flags |= kPrefUserLength | kPrefNoNaturalCap;
+    return project;
+}
+
+// The picture places follow the length of all the footage, not of the
+// medium that happens to come first: the same pictures either way.
+TEST(CadenceRoad, ThePicturesShownDoNotDependOnTheOrderOfTheVideos)
+{
+    std::vector<std::vector<int>> shown;
+    for (bool shortFirst : {true, false}) {
+        CadenceConstruction construction(twoVideosAndSixtyPictures(shortFirst));
+        ASSERT_EQ(S_OK, construction.construct()) << shortFirst;
+        shown.emplace_back();
+        for (const TimeSlot& selection : construction.object().built.sourceSelections)
+            if (selection.isPicture)
+                shown.back().push_back(selection.sourceIndex);
+    }
+    EXPECT_EQ(32u, shown[0].size());
+    EXPECT_EQ(shown[0], shown[1]);
 }
 
 // The demo with every fifth of its cut candidates kept, at uneven distances,
@@ -287,12 +323,14 @@ protected:
         const Outcome registered = kxhost("register" + registry() + " '" + KX_CADENCE_PLUGIN + "'");
         ASSERT_EQ(0, registered.status) << registered.err;
     }
-    // With TMPDIR in the test's folder, and the style's table hook when given.
-    Outcome make(const std::string& out, const std::string& tableHook = "")
+    // With TMPDIR in the test's folder (or the one given), and the style's
+    // table hook when given.
+    Outcome make(const std::string& out, const std::string& tableHook = "", const std::string& tmpdir = "",
+                 const std::string& project = kDemo)
     {
-        const std::string environment = "env TMPDIR='" + path("tmp") + "'" +
+        const std::string environment = "env TMPDIR='" + (tmpdir.empty() ? path("tmp") : tmpdir) + "'" +
                                         (tableHook.empty() ? "" : " KX_CADENCE_TABLE=" + tableHook);
-        return kxhost("make" + registry() + " --style Cadence --project '" + kDemo + "' --seed 5 --out '" +
+        return kxhost("make" + registry() + " --style Cadence --project '" + project + "' --seed 5 --out '" +
                           path(out + ".xtl") + "' --summary-json '" + path(out + ".json") + "'",
                       RunAs{"", environment, ""});
     }
@@ -359,16 +397,44 @@ TEST_F(CadenceMake, AStopSignalDuringTheProgrammeEndsItWithSFalseAndLeavesNoTabl
     }
 }
 
-TEST_F(CadenceMake, AFullDiskEndsItWithOutOfMemoryBeforeAnyFileIsMade)
+struct TemporaryFolderCase {
+    const char* name;
+    const char* tableHook;
+    // In the test's folder; "tmp" is the one made for it.
+    const char* tmpdir;
+};
+
+// E_OUTOFMEMORY, as the construction gives it, said as what it means here.
+TEST_F(CadenceMake, ATemporaryFolderWithoutRoomEndsItWithOutOfMemoryBeforeAnyFileIsMade)
 {
-    const Outcome run = make("made", "full");
+    std::ofstream(path("file")) << "not a folder";
+    const TemporaryFolderCase cases[] = {
+        {"a full disk", "full", "tmp"},
+        {"a missing folder", "", "missing"},
+        {"a file, not a folder", "", "file"},
+    };
+    for (const TemporaryFolderCase& c : cases) {
+        const Outcome run = make("made", c.tableHook, path(c.tmpdir));
+        EXPECT_EQ(1, run.status) << c.name;
+        EXPECT_THAT(run.out, HasSubstr("Failed:       IKXStyle::ConstructVelvra: 0x8007000E E_OUTOFMEMORY (no room for "
+                                       "the style's temporary file: the temporary folder " +
+                                       path(c.tmpdir) + "/ (TMPDIR, else /tmp) is missing, not writable or full)\n"))
+            << c.name;
+        const rapidjson::Document json = parsedJson(slurp(path("made.json")));
+        EXPECT_EQ("E_OUTOFMEMORY", text(at(at(json, "failure"), "name"))) << c.name;
+        EXPECT_TRUE(at(json, "accounting").Empty()) << c.name;
+        EXPECT_FALSE(fs::exists(path("made.xtl"))) << c.name;
+        EXPECT_TRUE(temporaryFolderEmpty()) << c.name;
+    }
+}
+
+TEST_F(CadenceMake, AProjectWithoutMediaSaysSo)
+{
+    std::ofstream(path("empty.json")) << R"({"media": [], "music": {"sources": ["song.mp3"], "length": 60}})";
+    const Outcome run = make("made", "", "", path("empty.json"));
     EXPECT_EQ(1, run.status);
-    EXPECT_THAT(run.out, HasSubstr("Failed:       IKXStyle::ConstructVelvra: 0x8007000E E_OUTOFMEMORY"));
-    const rapidjson::Document json = parsedJson(slurp(path("made.json")));
-    EXPECT_EQ("E_OUTOFMEMORY", text(at(at(json, "failure"), "name")));
-    EXPECT_TRUE(at(json, "accounting").Empty());
-    EXPECT_FALSE(fs::exists(path("made.xtl")));
-    EXPECT_TRUE(temporaryFolderEmpty());
+    EXPECT_THAT(run.err, HasSubstr("kxhost: IKXStyle::ConstructVelvra failed: 0x8000FFFF E_UNEXPECTED (the project "
+                                   "has no media: no video and no picture)\n"));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // than the music, with shots and highlights, pictures or none, music with
 // uneven cut candidates and intensity. Every construction succeeds, its
 // timeline passes the structure check, every footage selection lies inside a
-// usable range of its source and every picture selection names a picture.
+// usable range of its source, to one tick, and every picture selection names
+// a picture.
 #include "host/projectreader.h"
+#include "platform/des.h"
 #include "platform/timelinecheck.h"
 #include "tests/style/cadence/cadence.h"
 #include "tests/style/construction.h"
@@ -106,11 +108,12 @@ private:
     std::mt19937 random_;
 };
 
+// Inside to one tick of the timeline, in which the clip's times are written.
 bool insideUsable(const TimeSlot& selection, const Medium& source)
 {
-    constexpr float kSlack = 1e-3f;
+    constexpr double kTick = 1.0 / kTicksPerSecond;
     return std::any_of(source.usable.begin(), source.usable.end(), [&](const TimeSpan& usable) {
-        return selection.start >= usable.start - kSlack && selection.end <= usable.end + kSlack &&
+        return selection.start >= usable.start - kTick && selection.end <= usable.end + kTick &&
                selection.start < selection.end;
     });
 }

@@ -61,6 +61,9 @@ TEST(KeepAllBuilder, PassesCoverTheTargetAndTheLastCutEndsExactlyThere)
         ASSERT_EQ(S_OK, construction.construct()) << c.name;
         EXPECT_EQ(c.segments, spansOf(construction.built().cutSegments)) << c.name;
         EXPECT_EQ(c.target, construction.host.musicLength()) << c.name << ": the music learns the final length";
+        // The make status counts its passes from the music length, which the
+        // keep-all road leaves at 0: one pass, whatever the builder made.
+        EXPECT_FALSE(construction.makeStatus() & KX_MAKE_HAD2REPEAT) << c.name;
     }
 }
 
