@@ -1,11 +1,8 @@
 #include "effectspecs/scrambledxml.h"
 
+#include "platform/files.h"
 #include "platform/widestring.h"
 #include "platform/xmldom.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -94,21 +91,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a regular file for reading, or gives null. Opening does not block, so a
-// pipe named by the path fails instead of hanging the read.
-File openRegularFile(const std::u16string& path)
-{
-    const std::string local = utf8FilePath(path);
-    const int descriptor = local.empty() ? -1 : ::open(local.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    struct stat status {};
-    File file(::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? ::fdopen(descriptor, "rb") : nullptr);
-    if (!file)
-        ::close(descriptor);
-    return file;
-}
-
 bool writeWholeFile(const std::u16string& path, const ByteBuffer& bytes)
 {
     const std::string local = utf8FilePath(path);
@@ -136,24 +118,20 @@ void xorDescramble(unsigned char* out, const unsigned char* in, size_t length, c
 
 int isPlainXmlFile(const std::u16string& path)
 {
-    const File file = openRegularFile(path);
-    if (!file)
+    RegularFile file(utf8FilePath(path));
+    if (!file.isOpen())
         return -1;
     unsigned char head[kPlainMarkLength];
-    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    const size_t got = file.read(head, sizeof head);
     return beginsWithPlainMark(head, got) ? 1 : 0;
 }
 
 ByteBuffer readWholeFile(const std::u16string& path)
 {
-    const File file = openRegularFile(path);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        return {};
-    const auto size = std::ftell(file.get());
-    if (size <= 0 || static_cast<size_t>(size) > kMaxXmlDocumentBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return {};
-    ByteBuffer bytes(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    RegularFile file(utf8FilePath(path));
+    ByteBuffer bytes;
+    if (!file.isOpen() || file.size() > kMaxXmlDocumentBytes || !file.readRest(bytes, kMaxXmlDocumentBytes) ||
+        bytes.size() != file.size())
         return {};
     return bytes;
 }

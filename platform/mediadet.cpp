@@ -3,6 +3,7 @@
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/comobject.h"
+#include "platform/files.h"
 #include "platform/mediatype.h"
 #include "platform/widestring.h"
 
@@ -13,7 +14,6 @@ extern "C" {
 }
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <mutex>
@@ -82,16 +82,13 @@ void silenceLibraryLog()
     std::call_once(once, [] { avFormat().logSetLevel(AV_LOG_QUIET); });
 }
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
+// The library opens the file checked, by a name of the open file, never the
+// path again: another file cannot take the path in between.
 FormatContext openMediaFile(const std::string& path)
 {
     const AvFormat& av = avFormat();
-    if (path.empty() || !isRegularFile(path) || !av.loaded())
+    const RegularFile file(path);
+    if (!file.isOpen() || !av.loaded())
         return nullptr;
     silenceLibraryLog();
     AVDictionary* options = nullptr;
@@ -99,7 +96,7 @@ FormatContext openMediaFile(const std::string& path)
     av.dictSet(&options, "format_whitelist", kContainers, 0);
     av.dictSetInt(&options, "probesize", kMediaProbeBytes, 0);
     AVFormatContext* raw = nullptr;
-    const std::string url = "file:" + path;
+    const std::string url = "file:" + file.reopenName();
     const int opened = av.openInput(&raw, url.c_str(), nullptr, &options);
     av.dictFree(&options);
     if (opened < 0)

@@ -1,12 +1,10 @@
 #include "titles/animreader.h"
 
+#include "platform/files.h"
 #include "platform/widestring.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 // The bytes of one body, read little-endian from the front. Every read checks
 // that its bytes are there.
@@ -93,21 +91,11 @@ bool countFits(int32_t count, size_t bytesLeft, size_t bytesEach)
 
 std::vector<unsigned char> readWholeFile(const std::string& path)
 {
-    struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<uint64_t>(status.st_size) > kMaxAnimationFileBytes)
-        return {};
-    std::ifstream file(path, std::ios::binary);
-    std::vector<unsigned char> bytes(static_cast<size_t>(status.st_size));
-    if (!file || !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    RegularFile file(path);
+    std::vector<unsigned char> bytes;
+    if (!file.isOpen() || file.size() > kMaxAnimationFileBytes || !file.readRest(bytes, kMaxAnimationFileBytes))
         return {};
     return bytes;
-}
-
-bool regularFile(const std::string& path)
-{
-    struct stat status {};
-    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
@@ -308,7 +296,7 @@ void AnimReader::loadElementPicture(const std::u16string& path, AnimElement& ele
 {
     UINT width = 0;
     UINT height = 0;
-    if (!regularFile(utf8FilePath(path)) || Gdiplus::GetPngFileSize(path.c_str(), &width, &height) != Gdiplus::Ok ||
+    if (Gdiplus::GetPngFileSize(path.c_str(), &width, &height) != Gdiplus::Ok ||
         width == 0 || height == 0 || width > kMaxElementPictureSide || height > kMaxElementPictureSide ||
         uint64_t(width) * height > pixelBudget)
         return;
