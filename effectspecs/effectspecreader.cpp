@@ -2,8 +2,10 @@
 // description elements into effects, parameters and sound effects.
 #include "effectspecs/xmleffectspecs.h"
 
+#include "platform/files.h"
 #include "platform/widestring.h"
 #include "timeline/clsids.h"
+#include "timeline/hostcomponents.h"
 
 #include <boost/make_shared.hpp>
 
@@ -35,6 +37,14 @@ struct TypeWord {
 const TypeWord kTypeWords[] = {
     {u"long", 'l', false},  {u"float", 'f', false}, {u"double", 'd', false},
     {u"ascii", 's', false}, {u"text", 'S', false},  {u"path", 'S', true},
+};
+
+// The properties of the host's components that name a file, whatever type a
+// description gives them, and how the component finds that file.
+const std::pair<const char16_t*, XMLEffectSpecs::FileProperty> kFileProperties[] = {
+    {hostfx::kTeskFile, XMLEffectSpecs::FileProperty::NameInFolder},
+    {hostfx::kPictureFile, XMLEffectSpecs::FileProperty::FullPath},
+    {hostfx::kTeskPath, XMLEffectSpecs::FileProperty::Folder},
 };
 
 // Value mappings by "@map": the property's fraction of the frame becomes pixels.
@@ -97,6 +107,31 @@ XMLEffectSpecs::ParamType XMLEffectSpecs::paramType(const std::u16string& word, 
             return {type.letter, type.path, inferred};
     // An unknown type reads as a long.
     return {'l', false, inferred};
+}
+
+XMLEffectSpecs::FileProperty XMLEffectSpecs::filePropertyOf(const std::string& name)
+{
+    for (const auto& [property, kind] : kFileProperties)
+        if (name == narrowUnits(property))
+            return kind;
+    return FileProperty::None;
+}
+
+// An empty name names no file; the player's folder is never empty, or the
+// player would look for its file wherever it runs.
+bool XMLEffectSpecs::keepsToStyleFolder(FileProperty property, const std::u16string& value) const
+{
+    if (property == FileProperty::None)
+        return true;
+    const std::string folder = utf8FilePath(baseFolder_);
+    switch (property) {
+    case FileProperty::NameInFolder:
+        return value.empty() || nameLeadsInsideFolder(baseFolder_, value);
+    case FileProperty::FullPath:
+        return value.empty() || leadsInsideFolder(folder, utf8FilePath(value));
+    default:
+        return isFolderItself(folder, utf8FilePath(value));
+    }
 }
 
 boost::shared_ptr<MPEffectParam> XMLEffectSpecs::readEffect(XmlNode node) const
@@ -169,8 +204,9 @@ void XMLEffectSpecs::readParam(XmlNode param, MPEffectParam& effect) const
     const XmlNode valueNode = param.select(u"@value");
     const XmlNode typeNode = param.select(u"@type");
     const XmlNode plainValue = valueNode.valid() ? valueNode : param;
-    const ParamType type =
+    ParamType type =
         typeNode.valid() ? paramType(typeNode.text(), false) : paramType(inferValueType(plainValue.textA()), true);
+    type.file = filePropertyOf(name);
     addMapping(param, name, effect);
     const std::vector<XmlNode> keys = elementChildren(param);
     if (keys.empty())
@@ -252,18 +288,19 @@ std::optional<KeyframeValue> XMLEffectSpecs::readValue(const XmlNode& valueNode,
         return KeyframeValue(static_cast<double>(valueNode.toFloat(0.0f)));
     case 'd':
         return KeyframeValue(valueNode.toDouble(0.0));
-    case 's':
-        return KeyframeValue(valueNode.textA().c_str());
     default:
         break;
     }
-    const std::u16string text = valueNode.text();
-    if (!type.path)
-        return KeyframeValue(text.c_str());
-    // A file of the style: an empty name stands for the folder itself.
-    if (!text.empty() && !staysInsideFolder(text))
+    std::u16string text = valueNode.text();
+    if (type.path) {
+        // A file of the style: an empty name stands for the folder itself.
+        if (!text.empty() && !nameLeadsInsideFolder(baseFolder_, text))
+            return std::nullopt;
+        text = baseFolder_ + text;
+    }
+    if (!keepsToStyleFolder(type.file, text))
         return std::nullopt;
-    return KeyframeValue((baseFolder_ + text).c_str());
+    return type.letter == 's' ? KeyframeValue(valueNode.textA().c_str()) : KeyframeValue(text.c_str());
 }
 
 boost::shared_ptr<SoundFX> XMLEffectSpecs::readSoundFX(XmlNode node) const

@@ -1,16 +1,13 @@
 #include "effectspecs/scrambledxml.h"
 
+#include "platform/files.h"
 #include "platform/outputfile.h"
 #include "platform/widestring.h"
 #include "platform/xmldom.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -90,37 +87,16 @@ bool beginsWithPlainMark(const unsigned char* bytes, size_t length)
     return length >= kPlainMarkLength && std::memcmp(bytes, kPlainMark, kPlainMarkLength) == 0;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens a regular file for reading, or gives null; `status` tells which file
-// it is. Opening does not block, so a pipe named by the path fails instead of
-// hanging the read.
-File openRegularFile(const std::u16string& path, struct stat& status)
-{
-    const std::string local = utf8FilePath(path);
-    const int descriptor = local.empty() ? -1 : ::open(local.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    File file(::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? ::fdopen(descriptor, "rb") : nullptr);
-    if (!file)
-        ::close(descriptor);
-    return file;
-}
-
+// The whole file, or nothing when it is missing, empty, not a regular file or
+// larger than a document may be; `status` tells which file was read.
 ByteBuffer readWholeFile(const std::u16string& path, struct stat& status)
 {
-    const File file = openRegularFile(path, status);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+    RegularFile file(utf8FilePath(path));
+    ByteBuffer bytes;
+    if (!file.isOpen() || file.size() > kMaxXmlDocumentBytes || !file.readRest(bytes, kMaxXmlDocumentBytes) ||
+        bytes.size() != file.size())
         return {};
-    const auto size = std::ftell(file.get());
-    if (size <= 0 || static_cast<size_t>(size) > kMaxXmlDocumentBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return {};
-    ByteBuffer bytes(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return {};
+    status = file.status();
     return bytes;
 }
 
@@ -150,12 +126,11 @@ void xorDescramble(unsigned char* out, const unsigned char* in, size_t length, c
 
 int isPlainXmlFile(const std::u16string& path)
 {
-    struct stat status {};
-    const File file = openRegularFile(path, status);
-    if (!file)
+    RegularFile file(utf8FilePath(path));
+    if (!file.isOpen())
         return -1;
     unsigned char head[kPlainMarkLength];
-    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    const size_t got = file.read(head, sizeof head);
     return beginsWithPlainMark(head, got) ? 1 : 0;
 }
 

@@ -34,8 +34,8 @@ void xorDescramble(unsigned char* out, const unsigned char* in, size_t length, c
 int isPlainXmlFile(const std::u16string& path);
 
 // The whole file; empty when the file is empty, cannot be opened, its size cannot
-// be read, is larger than kMaxXmlDocumentBytes, or fewer bytes than that size can
-// be read.
+// be read, is larger than kMaxXmlDocumentBytes, or the bytes read are not that
+// size (it changed meanwhile).
 ByteBuffer readWholeFile(const std::u16string& path);
 
 // The whole file descrambled with the table; empty as readWholeFile.

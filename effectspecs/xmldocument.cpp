@@ -6,10 +6,11 @@
 #include "platform/combase.h"
 #include "platform/widestring.h"
 #include "utils/stringutil.h"
-#include "utils/tempfile.h"
 
 #include <locale.h>
 #include <stdlib.h>
+
+#include <cstring>
 
 namespace {
 
@@ -21,15 +22,7 @@ locale_t classicLocale()
     return classic;
 }
 
-// Writes the descrambled text of the file into a new temporary file and leaves it
-// open; the temporary file's name, or empty text when there is nothing to load.
-std::u16string writeDescrambled(const std::u16string& file, utils::TempFile& copy)
-{
-    const ByteBuffer text = readDescrambled(file);
-    if (text.empty() || !copy.create(0) || !copy.write(text.data(), static_cast<DWORD>(text.size())) || !copy.flush())
-        return {};
-    return copy.name();
-}
+constexpr VARTYPE kByteArray = VT_ARRAY | VT_UI1;
 
 } // namespace
 
@@ -182,12 +175,10 @@ bool XmlDocument::load(const std::u16string& file, const OLECHAR* rootPath)
     root = XmlNode();
     if (!createDocument())
         return false;
-    // The descrambled copy stays open until the document has read it: the
-    // temporary-file sweep of another creation deletes closed ones. Its
-    // destruction at the end of the load deletes it, whatever the result.
-    utils::TempFile descrambled;
-    const std::u16string source = isPlainXmlFile(file) == 0 ? writeDescrambled(file, descrambled) : file;
-    return loadSource(source) && selectRoot(rootPath);
+    // The descrambled text goes to the document in memory: reading a scrambled
+    // file needs no temporary folder, and no copy of it is ever on disk.
+    const bool loaded = isPlainXmlFile(file) == 0 ? loadBytes(readDescrambled(file)) : loadPath(file);
+    return loaded && selectRoot(rootPath);
 }
 
 bool XmlDocument::createDocument()
@@ -202,15 +193,38 @@ bool XmlDocument::createDocument()
     return true;
 }
 
-bool XmlDocument::loadSource(const std::u16string& source)
+bool XmlDocument::loadPath(const std::u16string& file)
 {
     VARIANT path;
     VariantInit(&path);
     path.vt = VT_BSTR;
-    path.bstrVal = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
+    path.bstrVal = SysAllocStringLen(file.data(), static_cast<UINT>(file.size()));
+    return loadSource(path);
+}
+
+bool XmlDocument::loadBytes(const ByteBuffer& text)
+{
+    VARIANT bytes;
+    VariantInit(&bytes);
+    bytes.vt = kByteArray;
+    bytes.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(text.size()));
+    void* data = nullptr;
+    if (!bytes.parray || FAILED(SafeArrayAccessData(bytes.parray, &data))) {
+        VariantClear(&bytes);
+        return false;
+    }
+    if (!text.empty())
+        std::memcpy(data, text.data(), text.size());
+    SafeArrayUnaccessData(bytes.parray);
+    return loadSource(bytes);
+}
+
+// Takes the source over and frees it.
+bool XmlDocument::loadSource(VARIANT& source)
+{
     VARIANT_BOOL parsed = VARIANT_FALSE;
-    const HRESULT hr = document_->load(path, &parsed);
-    VariantClear(&path);
+    const HRESULT hr = document_->load(source, &parsed);
+    VariantClear(&source);
     return SUCCEEDED(hr);
 }
 

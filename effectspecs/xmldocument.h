@@ -9,6 +9,7 @@
 // every node selected below it.
 #pragma once
 
+#include "effectspecs/scrambledxml.h"
 #include "platform/comptr.h"
 #include "platform/xmldom.h"
 
@@ -88,7 +89,8 @@ public:
     XmlDocument& operator=(const XmlDocument&) = delete;
 
     // Loads the file, plain or scrambled, and selects the root (rootPath null:
-    // "/properties"). False, with root empty, when the document cannot be made or
+    // "/properties"). A scrambled file is descrambled in memory: no temporary
+    // file is made. False, with root empty, when the document cannot be made or
     // loaded or the root is not found.
     bool load(const std::u16string& file, const OLECHAR* rootPath);
     // Makes the element the pattern selects from the document (null: "/properties")
@@ -99,7 +101,9 @@ public:
 
 private:
     bool createDocument();
-    bool loadSource(const std::u16string& source);
+    bool loadPath(const std::u16string& file);
+    bool loadBytes(const ByteBuffer& text);
+    bool loadSource(VARIANT& source);
 
     // Released before root.
     CComPtr<IXMLDOMDocument> document_;

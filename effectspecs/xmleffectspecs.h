@@ -11,6 +11,15 @@
 // is not one, a file name that leaves the style folder, an effect that would
 // cover no time) gives nothing, and the callers skip it. Only elements are
 // entries: comments and text between them are not read.
+//
+// Files stay inside the style folder, judged where they lead with links
+// followed (leadsInsideFolder), as the component that reads them finds them:
+// a "path" parameter and a sound entry are names in the folder; a text
+// parameter whose property names a file whatever its type is checked by its
+// property: "TeskFile" as a name in the folder, "PictureFile" as the full path
+// the picture effect opens, "TeskPath" only as the folder itself. A value that
+// fails is not set (a keyframed one drops its table), as if the parameter were
+// not there.
 #pragma once
 
 #include "effectspecs/xmldocument.h"
@@ -63,15 +72,27 @@ public:
     // The sound effects of a "soundfx" element; empty for none.
     boost::shared_ptr<SoundFX> readSoundFX(XmlNode node) const;
 
+    // How a host component finds the file a property names: a name in its
+    // folder (the animation player's "TeskFile"), a full path as given (the
+    // picture effect's "PictureFile"), or the folder itself (the player's
+    // "TeskPath").
+    enum class FileProperty { None, NameInFolder, FullPath, Folder };
+
 private:
     // How a parameter's values are read and set: the keyframe column letter, a
-    // file of the style folder, a type taken from the value text.
+    // file of the style folder, a type taken from the value text, and the file
+    // its property names.
     struct ParamType {
         char letter;
         bool path;
         bool inferred;
+        FileProperty file = FileProperty::None;
     };
     static ParamType paramType(const std::u16string& word, bool inferred);
+    static FileProperty filePropertyOf(const std::string& name);
+    // Whether a text value of the property leads to a file the component finds
+    // inside the style folder.
+    bool keepsToStyleFolder(FileProperty property, const std::u16string& value) const;
 
     void addPreset(std::initializer_list<const char*> names, const boost::shared_ptr<MPEffectParam>& preset);
     boost::shared_ptr<MPEffectParam> animationPreset(int kind) const;

@@ -1,6 +1,6 @@
 #include "host/projectreader.h"
 
-#include "host/inputfile.h"
+#include "platform/files.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
@@ -354,14 +354,14 @@ KeyRect readKeyRect(const Field& field)
 
 void checkPictureFile(const Field& field, const std::string& file)
 {
-    InputFile in(file);
-    if (in.state() == InputFile::State::Missing)
+    RegularFile in(file);
+    if (in.state() == RegularFile::State::Missing)
         field.fail("picture file not found: " + file);
-    if (in.state() == InputFile::State::NotRegular)
+    if (in.state() == RegularFile::State::NotRegular)
         field.fail("picture file not found: " + file + " is not a regular file");
     unsigned char head[8] = {};
     const size_t got = in.read(reinterpret_cast<char*>(head), sizeof head);
-    if (in.state() == InputFile::State::Unreadable)
+    if (in.state() == RegularFile::State::Unreadable)
         field.fail("picture file cannot be read: " + file + ": " + in.problem());
     const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     bool isPng = got == 8 && std::equal(head, head + 8, png);
@@ -820,17 +820,17 @@ Project parseProject(std::string_view text, const std::string& path)
 
 Project loadProject(const std::string& path)
 {
-    InputFile file(path);
-    if (file.state() == InputFile::State::Missing)
+    RegularFile file(path);
+    if (file.state() == RegularFile::State::Missing)
         throw ProjectError(path + ": no such file");
-    if (file.state() == InputFile::State::NotRegular)
+    if (file.state() == RegularFile::State::NotRegular)
         throw ProjectError(path + ": not a regular file");
     if (file.size() > kMaxProjectBytes)
         throw ProjectError(tooLarge(path));
     const size_t size = static_cast<size_t>(file.size());
     const std::unique_ptr<char[]> text(new char[size]);
     const size_t read = file.read(text.get(), size);
-    if (file.state() == InputFile::State::Unreadable)
+    if (file.state() == RegularFile::State::Unreadable)
         throw ProjectError(path + ": cannot be read: " + file.problem());
     return parseProject(std::string_view(text.get(), read), path);
 }

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/lasterror.h"
+#include "platform/widestring.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -688,4 +689,186 @@ BOOL FindClose(HANDLE search)
     if (!handles().takeSearch(search))
         return fail(ERROR_INVALID_HANDLE);
     return TRUE;
+}
+
+// ---- files that outside input names
+
+RegularFile::RegularFile(const std::string& path)
+{
+    // Opening some devices acts on them: a name that plainly is no regular file
+    // is not opened at all. The open file's own kind decides.
+    struct stat named {};
+    const bool opens = !path.empty() && stat(path.c_str(), &named) == 0;
+    if (opens && !S_ISREG(named.st_mode)) {
+        state_ = State::NotRegular;
+        return;
+    }
+    fd_ = opens ? open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd_ < 0) {
+        error_ = path.empty() ? ENOENT : errno;
+        state_ = error_ == ENOENT || error_ == ENOTDIR ? State::Missing : State::Unreadable;
+        return;
+    }
+    if (fstat(fd_, &status_) != 0) {
+        error_ = errno;
+        state_ = State::Unreadable;
+    } else if (!S_ISREG(status_.st_mode)) {
+        state_ = State::NotRegular;
+    }
+    if (state_ != State::Open) {
+        status_ = {};
+        closeDescriptor(release());
+    }
+}
+
+RegularFile::~RegularFile()
+{
+    if (fd_ >= 0)
+        closeDescriptor(fd_);
+}
+
+std::string RegularFile::problem() const
+{
+    return std::strerror(error_);
+}
+
+size_t RegularFile::read(void* buffer, size_t count)
+{
+    size_t done = 0;
+    while (isOpen() && done < count) {
+        const ssize_t got = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error_ = errno;
+            state_ = State::Unreadable;
+        }
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+int RegularFile::release()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool namesRegularFile(const std::string& path)
+{
+    struct stat status {};
+    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// ---- names inside a folder
+
+namespace {
+
+// The path's real path; empty, with the reason in `error`, when there is none.
+std::string realPathOf(const std::string& path, int& error)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    error = real ? 0 : errno;
+    return real ? std::string(real.get()) : std::string();
+}
+
+bool isMissing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// The real path of the path's deepest part that exists; empty when a part
+// cannot be examined (no permission, a loop of links).
+std::string deepestRealPath(std::string path)
+{
+    for (;;) {
+        int error = 0;
+        std::string real = realPathOf(path, error);
+        if (!real.empty())
+            return real;
+        if (!isMissing(error) || path == "/" || path == ".")
+            return {};
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        const size_t slash = path.rfind('/');
+        path = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    }
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool hasParentPart(const std::string& path)
+{
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(begin, end - begin, "..") == 0)
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+// The folder and the path as they are compared: both real paths, or both as
+// written when the folder does not exist; false when they cannot be compared.
+bool comparableForms(const std::string& folder, const std::string& path, std::string& folderForm, std::string& pathForm)
+{
+    if (folder.empty() || path.empty())
+        return false;
+    // The folder's own text is ours; only what follows it comes from outside.
+    const bool startsInFolder = path.compare(0, folder.size(), folder) == 0;
+    if (hasParentPart(startsInFolder ? path.substr(folder.size()) : path))
+        return false;
+    int error = 0;
+    folderForm = realPathOf(folder, error);
+    if (folderForm.empty()) {
+        if (!isMissing(error))
+            return false;
+        folderForm = withoutTrailingSlashes(folder);
+        pathForm = withoutTrailingSlashes(path);
+        return true;
+    }
+    pathForm = deepestRealPath(path);
+    return !pathForm.empty();
+}
+
+} // namespace
+
+bool leadsInsideFolder(const std::string& folder, const std::string& path)
+{
+    std::string folderForm;
+    std::string pathForm;
+    if (!comparableForms(folder, path, folderForm, pathForm))
+        return false;
+    const std::string prefix = folderForm == "/" ? folderForm : folderForm + "/";
+    return pathForm == folderForm || pathForm.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isFolderItself(const std::string& folder, const std::string& path)
+{
+    std::string folderForm;
+    std::string pathForm;
+    if (!comparableForms(folder, path, folderForm, pathForm) || pathForm != folderForm)
+        return false;
+    // A missing part below the folder resolves to the folder; only the whole
+    // path resolving does, unless nothing exists to resolve.
+    int error = 0;
+    const std::string real = realPathOf(path, error);
+    return real == folderForm || (real.empty() && realPathOf(folder, error).empty());
+}
+
+bool nameLeadsInsideFolder(const std::u16string& folder, const std::u16string& relativeName)
+{
+    return staysInsideFolder(relativeName) &&
+           leadsInsideFolder(utf8FilePath(folder), utf8FilePath(folder + relativeName));
 }

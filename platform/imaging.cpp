@@ -1,10 +1,9 @@
 #include "platform/imaging.h"
 
+#include "platform/files.h"
 #include "platform/imagedecode.h"
 #include "platform/widestring.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,23 +174,15 @@ Status statusOfOpenError(int error)
     }
 }
 
-// Only regular files. The kind is checked before opening, so that a FIFO or a
-// device is never opened, and again on the open file, in case another file took
-// the name in between; opening does not block either way.
+// Only regular files (RegularFile); opening does not block.
 Status openPicture(const std::string& path, FileHandle& file)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return statusOfOpenError(errno);
-    if (!S_ISREG(info.st_mode))
+    RegularFile picture(path);
+    if (picture.state() == RegularFile::State::NotRegular)
         return FileNotFound;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return statusOfOpenError(errno);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return FileNotFound;
-    }
+    if (!picture.isOpen())
+        return statusOfOpenError(picture.error());
+    const int fd = picture.release();
     file.reset(::fdopen(fd, "rb"));
     if (!file) {
         ::close(fd);
@@ -204,7 +195,7 @@ Status openPicture(const std::string& path, FileHandle& file)
 Status loadPicture(const WCHAR* filename, std::unique_ptr<GpImage>& image)
 {
     FileHandle file;
-    Status status = openPicture(wideToUtf8(filename), file);
+    Status status = openPicture(utf8FilePath(filename), file);
     if (status != Ok)
         return status;
     imaging::DecodedImage header;
@@ -464,7 +455,7 @@ Status GetPngFileSize(const WCHAR* filename, UINT* width, UINT* height)
     if (!filename || !width || !height)
         return InvalidParameter;
     FileHandle file;
-    Status status = openPicture(wideToUtf8(filename), file);
+    Status status = openPicture(utf8FilePath(filename), file);
     if (status != Ok)
         return status;
     // The signature, then the header chunk's length and type, then its first

@@ -73,8 +73,9 @@ class GpGraphics;
 using GetThumbnailImageAbort = BOOL (*)(void* callbackData);
 
 // Opens a PNG or JPEG file and reads its header; the wide path is converted to
-// UTF-8 for the file system. Only a regular file is opened, without waiting on
-// it. The size is known at once, the pixels are decoded from the file (held
+// UTF-8 for the file system (utf8FilePath: a path without a faithful form is
+// FileNotFound). Only a regular file is read, without waiting on it
+// (RegularFile). The size is known at once, the pixels are decoded from the file (held
 // open until then) when a call first needs them: a thumbnail, a pixel read,
 // drawing the bitmap or drawing onto it. A file whose header is not whole and
 // sound, or that is no picture, fails here and leaves *bitmap null; a picture

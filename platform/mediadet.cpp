@@ -3,6 +3,7 @@
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/comobject.h"
+#include "platform/files.h"
 #include "platform/mediatype.h"
 #include "platform/widestring.h"
 
@@ -15,7 +16,6 @@ extern "C" {
 }
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,11 +94,13 @@ using FormatContext = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 // The file as the demuxer reads it: at most `budget` bytes in all, however it
 // seeks and whatever it asks for. A demuxer that would read further, as one
 // looking through gigabytes of padding for its next chunk does, is given the
-// end of the file and the probe fails.
+// end of the file and the probe fails. The demuxer reads the file that was
+// checked, through its descriptor, never the path again: another file cannot
+// take the path in between.
 class BudgetedInput {
 public:
-    BudgetedInput(const std::string& path, int64_t budget)
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)), left_(budget)
+    // Takes over the checked file's descriptor.
+    BudgetedInput(RegularFile& file, int64_t budget) : fd_(file.release()), left_(budget)
     {
         const AvFormat& av = avFormat();
         auto* buffer = static_cast<unsigned char*>(av.malloc(kBufferBytes));
@@ -123,7 +125,7 @@ public:
     BudgetedInput(const BudgetedInput&) = delete;
     BudgetedInput& operator=(const BudgetedInput&) = delete;
 
-    // Null when the file could not be opened.
+    // Null when the file was not open or the library had no memory for it.
     AVIOContext* io() const { return io_; }
     bool overBudget() const { return overBudget_; }
 
@@ -169,7 +171,7 @@ private:
 
 // A probed file: the demuxer's context over the reads it made.
 struct ProbedMedia {
-    explicit ProbedMedia(const std::string& path) : input(path, kMediaReadBytes) {}
+    explicit ProbedMedia(RegularFile& file) : input(file, kMediaReadBytes) {}
 
     BudgetedInput input;
     // Declared after the input, so closed before it.
@@ -184,19 +186,14 @@ void silenceLibraryLog()
     std::call_once(once, [] { avFormat().logSetLevel(AV_LOG_QUIET); });
 }
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 std::unique_ptr<ProbedMedia> openMediaFile(const std::string& path)
 {
     const AvFormat& av = avFormat();
-    if (path.empty() || !isRegularFile(path) || !av.loaded())
+    RegularFile file(path);
+    if (!file.isOpen() || !av.loaded())
         return nullptr;
     silenceLibraryLog();
-    auto media = std::make_unique<ProbedMedia>(path);
+    auto media = std::make_unique<ProbedMedia>(file);
     AVFormatContext* raw = media->input.io() ? av.allocContext() : nullptr;
     if (!raw)
         return nullptr;
@@ -205,6 +202,7 @@ std::unique_ptr<ProbedMedia> openMediaFile(const std::string& path)
     av.dictSet(&options, "protocol_whitelist", "file", 0);
     av.dictSet(&options, "format_whitelist", kContainers, 0);
     av.dictSetInt(&options, "probesize", kMediaProbeBytes, 0);
+    // The name only hints at the container: the reads go through the input.
     const std::string url = "file:" + path;
     // A failed open frees the context.
     const int opened = av.openInput(&raw, url.c_str(), nullptr, &options);

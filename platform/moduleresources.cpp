@@ -1,10 +1,12 @@
 #include "platform/moduleresources.h"
 
-#include <elf.h>
+#include "platform/files.h"
 
+#include <elf.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -15,19 +17,12 @@ constexpr uint64_t kMaxNameTableBytes = 1u << 20;
 // Reads byte ranges of one file, each checked against the file's size.
 class ModuleFile {
 public:
-    explicit ModuleFile(const std::string& path) : path_(path)
+    explicit ModuleFile(const std::string& path) : path_(path), file_(path), size_(file_.size())
     {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error))
+        if (file_.state() == RegularFile::State::NotRegular || file_.state() == RegularFile::State::Missing)
             fail("not a file");
-        in_.open(path, std::ios::binary);
-        if (!in_)
+        if (!file_.isOpen())
             fail("cannot be opened");
-        in_.seekg(0, std::ios::end);
-        const std::streamoff end = in_.tellg();
-        if (end < 0)
-            fail("cannot be read");
-        size_ = static_cast<uint64_t>(end);
     }
 
     std::string read(uint64_t offset, uint64_t length, const char* what)
@@ -35,9 +30,15 @@ public:
         if (offset > size_ || length > size_ - offset)
             fail(std::string(what) + " lies beyond the end of the file");
         std::string bytes(static_cast<size_t>(length), '\0');
-        in_.seekg(static_cast<std::streamoff>(offset));
-        if (!in_.read(bytes.data(), static_cast<std::streamsize>(length)))
-            fail(std::string("cannot read its ") + what);
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t got = ::pread(file_.descriptor(), bytes.data() + done, bytes.size() - done,
+                                        static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                fail(std::string("cannot read its ") + what);
+            done += static_cast<size_t>(got);
+        }
         return bytes;
     }
 
@@ -57,8 +58,9 @@ public:
 
 private:
     std::string path_;
-    std::ifstream in_;
-    uint64_t size_ = 0;
+    RegularFile file_;
+    // As the file was opened: every range is checked against it.
+    uint64_t size_;
 };
 
 Elf64_Ehdr readHeader(ModuleFile& file)

@@ -1,5 +1,6 @@
 #include "platform/registrystore.h"
 
+#include "platform/files.h"
 #include "platform/registry.h"
 
 #include <boost/crc.hpp>
@@ -211,16 +212,19 @@ LONG readHiveFile(const std::string& path, RegistryKeyNode& root, struct stat& i
 {
     root = RegistryKeyNode();
     info = {};
-    // Non-blocking, so that a pipe in place of the file is refused, not waited on.
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0)
-        return errno == ENOENT ? ERROR_SUCCESS : ERROR_READ_FAULT;
-    if (fstat(file.get(), &info) != 0)
-        return ERROR_READ_FAULT;
-    if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)
+    // A pipe in place of the file is refused, not waited on.
+    RegularFile file(path);
+    if (file.state() == RegularFile::State::Missing && file.error() == ENOENT)
+        return ERROR_SUCCESS;
+    if (file.state() == RegularFile::State::NotRegular)
         return ERROR_BADDB;
-    std::vector<BYTE> image(static_cast<size_t>(info.st_size));
-    if (!transferWhole(::read, file.get(), image.data(), image.size()) || !parseHive(image, root)) {
+    if (!file.isOpen())
+        return ERROR_READ_FAULT;
+    info = file.status();
+    if (file.size() > kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)
+        return ERROR_BADDB;
+    std::vector<BYTE> image(static_cast<size_t>(file.size()));
+    if (!transferWhole(::read, file.descriptor(), image.data(), image.size()) || !parseHive(image, root)) {
         root = RegistryKeyNode();
         return ERROR_BADDB;
     }

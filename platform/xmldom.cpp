@@ -2,6 +2,7 @@
 
 #include "platform/bstr.h"
 #include "platform/combase.h"
+#include "platform/files.h"
 #include "platform/widestring.h"
 #include "platform/xmlloadlimits.h"
 
@@ -10,12 +11,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -182,51 +178,19 @@ void dropBlankText(xmlDoc* doc)
     }
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The whole of a BSTR, embedded NULs included; a null BSTR is empty.
 std::u16string wideText(BSTR text)
 {
     return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
 }
 
-// Reads a regular file of at most kMaxXmlDocumentBytes. Opening does not block,
-// so a pipe or device named by the path fails instead of hanging the load.
+// Reads a regular file of at most kMaxXmlDocumentBytes; a pipe or device
+// named by the path fails instead of hanging the load.
 bool readLimitedFile(const std::string& path, std::string& bytes)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size > static_cast<off_t>(kMaxXmlDocumentBytes))
-        return false;
+    RegularFile file(path);
     bytes.clear();
-    char block[65536];
-    for (;;) {
-        ssize_t got = ::read(file.get(), block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        bytes.append(block, static_cast<size_t>(got));
-        if (bytes.size() > kMaxXmlDocumentBytes)
-            return false;
-    }
+    return file.isOpen() && file.size() <= kMaxXmlDocumentBytes && file.readRest(bytes, kMaxXmlDocumentBytes);
 }
 
 // A document that is not well-formed never loads, so its first fatal error ends
@@ -272,6 +236,17 @@ XmlTree parseFile(BSTR path)
     std::string bytes;
     if (!readLimitedFile(utf8FilePath(wideText(path)), bytes))
         return nullptr;
+    return parseText(bytes);
+}
+
+XmlTree parseByteArray(SAFEARRAY* array)
+{
+    void* data = nullptr;
+    if (!array || array->cDims != 1 || array->rgsabound[0].cElements > kMaxXmlDocumentBytes ||
+        FAILED(SafeArrayAccessData(array, &data)))
+        return nullptr;
+    const std::string bytes(static_cast<const char*>(data), array->rgsabound[0].cElements);
+    SafeArrayUnaccessData(array);
     return parseText(bytes);
 }
 
@@ -560,10 +535,10 @@ public:
         if (!success)
             return E_POINTER;
         *success = VARIANT_FALSE;
-        if (source.vt != VT_BSTR)
+        if (source.vt != VT_BSTR && source.vt != (VT_ARRAY | VT_UI1))
             return E_INVALIDARG;
         tree_ = emptyTree();
-        XmlTree loaded = parseFile(source.bstrVal);
+        XmlTree loaded = source.vt == VT_BSTR ? parseFile(source.bstrVal) : parseByteArray(source.parray);
         if (!loaded)
             return S_FALSE;
         tree_ = std::move(loaded);

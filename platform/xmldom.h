@@ -2,9 +2,10 @@
 // identifier, over libxml2.
 //
 // What the document does, whatever its properties say:
-// - It loads local files only, synchronously, never validates, and never reads
-//   anything but the named file: no network, no external DTD or entity. An
-//   external entity reference stays in the tree as a node without content.
+// - It loads local files (or their bytes) only, synchronously, never
+//   validates, and never reads anything but that file: no network, no external
+//   DTD or entity. An external entity reference stays in the tree as a node
+//   without content.
 // - Internal entities declared in the document expand into the node texts; a
 //   document whose texts would grow beyond kMaxXmlDocumentBytes that way fails
 //   its load, so nested or repeated entities cannot blow up memory.
@@ -90,8 +91,10 @@ struct IXMLDOMNodeList : IUnknown {
 KX_DEFINE_IID(IXMLDOMNodeList, 0xE3A5BCBC, 0x92EF, 0x4559, 0x8D, 0xFC, 0x76, 0x98, 0xFC, 0xA3, 0xE1, 0x7D);
 
 struct IXMLDOMDocument : IXMLDOMNode {
-    // Loads the file named by a VT_BSTR variant: S_OK and VARIANT_TRUE when it
-    // parsed, S_FALSE and VARIANT_FALSE when it could not be read or parsed.
+    // Loads the file named by a VT_BSTR variant, or the bytes of a VT_ARRAY |
+    // VT_UI1 variant (a one-dimensional byte array, as the file's bytes would
+    // be): S_OK and VARIANT_TRUE when it parsed, S_FALSE and VARIANT_FALSE when
+    // it could not be read or parsed. Any other variant is E_INVALIDARG.
     virtual HRESULT load(VARIANT source, VARIANT_BOOL* success) = 0;
     // The document only loads synchronously, without validation and without
     // external resources: VARIANT_FALSE is accepted, anything else is E_NOTIMPL.

@@ -1,6 +1,6 @@
 #include "timeline/soundfx.h"
 
-#include "platform/widestring.h"
+#include "platform/files.h"
 
 #include <cmath>
 #include <utility>
@@ -24,7 +24,7 @@ void SoundFX::addSounds(int n, const SoundEffectSpec* specs)
     for (int i = 0; i < n; ++i) {
         const SoundEffectSpec& spec = specs[i];
         std::u16string file = spec.file ? spec.file : u"";
-        if (!staysInsideFolder(file))
+        if (!nameLeadsInsideFolder(folder_, file))
             continue;
         entries_.push_back(SoundEffect{std::move(file), spec.start * invTimeScale_, spec.fadeIn * invTimeScale_,
                                       spec.fadeOut * invTimeScale_, spec.stop * invTimeScale_, spec.mediaStart,

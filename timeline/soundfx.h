@@ -45,7 +45,8 @@ public:
     SoundFX& operator=(const SoundFX&) = delete;
 
     // Appends the n records in order, their times divided by the time scale. A
-    // record whose file name does not name a file inside the folder is left out.
+    // record whose file name does not name a file inside the folder, links
+    // followed (nameLeadsInsideFolder), is left out.
     void addSounds(int n, const SoundEffectSpec* specs);
     // Appends one audio clip per entry over the span t0..t1, none running past
     // `limit`. An entry that would get no length there is left out.

@@ -1,12 +1,10 @@
 #include "titles/animreader.h"
 
+#include "platform/files.h"
 #include "platform/widestring.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 // The bytes of one body, read little-endian from the front. Every read checks
 // that its bytes are there.
@@ -93,21 +91,11 @@ bool countFits(int32_t count, size_t bytesLeft, size_t bytesEach)
 
 std::vector<unsigned char> readWholeFile(const std::string& path)
 {
-    struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<uint64_t>(status.st_size) > kMaxAnimationFileBytes)
-        return {};
-    std::ifstream file(path, std::ios::binary);
-    std::vector<unsigned char> bytes(static_cast<size_t>(status.st_size));
-    if (!file || !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    RegularFile file(path);
+    std::vector<unsigned char> bytes;
+    if (!file.isOpen() || file.size() > kMaxAnimationFileBytes || !file.readRest(bytes, kMaxAnimationFileBytes))
         return {};
     return bytes;
-}
-
-bool regularFile(const std::string& path)
-{
-    struct stat status {};
-    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
@@ -116,8 +104,13 @@ bool regularFile(const std::string& path)
 // allowed, and the placeholder kind each picture loaded gave by element id, so
 // that no picture is loaded twice, whatever came of it.
 struct AnimReader::ElementPictures {
-    explicit ElementPictures(std::u16string pictureFolder) : folder(std::move(pictureFolder)) {}
+    ElementPictures(const std::u16string& readFrom, std::u16string pictureFolder)
+        : within(utf8FilePath(readFrom)), folder(std::move(pictureFolder))
+    {
+    }
 
+    // The folder no picture may lead out of.
+    std::string within;
     std::u16string folder;
     uint64_t pixelBudget = kMaxElementPixels;
     std::map<int32_t, int> kinds;
@@ -190,7 +183,7 @@ std::unique_ptr<Animation> AnimReader::readFile(const std::u16string& folder, co
     if (!file.read(signature) || signature != kAnimationSignature || !file.read(declaredLength))
         return nullptr;
     auto animation = std::make_unique<Animation>();
-    ElementPictures pictures(pictureFolder(folder, fileName));
+    ElementPictures pictures(folder, pictureFolder(folder, fileName));
     while (file.left() >= kRecordHeaderBytes) {
         uint32_t id = 0;
         uint32_t length = 0;
@@ -327,7 +320,8 @@ int AnimReader::pictureKind(int32_t elementId, Animation& animation, ElementPict
     const auto [known, first] = pictures.kinds.try_emplace(elementId, kNoCanvas);
     if (first) {
         const std::u16string path = pictures.folder + utf8ToWide(std::to_string(elementId)) + u".png";
-        known->second = loadElementPicture(path, elementId, animation, pictures.pixelBudget);
+        if (leadsInsideFolder(pictures.within, utf8FilePath(path)))
+            known->second = loadElementPicture(path, elementId, animation, pictures.pixelBudget);
     }
     return known->second;
 }
@@ -337,7 +331,7 @@ int AnimReader::loadElementPicture(const std::u16string& path, int32_t elementId
 {
     UINT width = 0;
     UINT height = 0;
-    if (!regularFile(utf8FilePath(path)) || Gdiplus::GetPngFileSize(path.c_str(), &width, &height) != Gdiplus::Ok ||
+    if (Gdiplus::GetPngFileSize(path.c_str(), &width, &height) != Gdiplus::Ok ||
         width == 0 || height == 0 || width > kMaxElementPictureSide || height > kMaxElementPictureSide ||
         uint64_t(width) * height > pixelBudget)
         return kNoCanvas;

@@ -3,14 +3,13 @@
 #include "effectspecs/xmleffectspecs.h"
 #include "platform/codepage.h"
 #include "platform/comboundary.h"
+#include "platform/files.h"
 #include "platform/module.h"
 #include "platform/widestring.h"
 #include "style/stylebase.h"
 #include "timeline/description.h"
 #include "timeline/mpeffectparam.h"
 #include "utils/stringutil.h"
-
-#include <sys/stat.h>
 
 #include <cmath>
 
@@ -107,9 +106,7 @@ CComBSTR copyIn(BSTR text)
 
 bool fileExists(const std::u16string& path)
 {
-    const std::string file = utf8FilePath(path);
-    struct stat status {};
-    return !file.empty() && ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return namesRegularFile(utf8FilePath(path));
 }
 
 TextBase::TextBase() : TextBase(moduleFileName(currentModule())) {}

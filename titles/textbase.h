@@ -5,10 +5,16 @@
 // settings over it and writes a small editing timeline. Each deliverable's text
 // class is this object under the deliverable's own class identifier.
 //
-// Paths. A description names its files relative to the style folder; a name that
-// would leave the folder (rooted, with a drive or a ".." part) is refused as if
-// it were empty. A path the host gives that is absolute is used as given, any
-// other one is taken in the style folder. Only regular files count as existing.
+// Paths. A description names its files relative to the style folder, and each
+// must lead to a file inside it as the file system resolves the name, links
+// followed: a name that is rooted, has a drive or a ".." part, or leads out of
+// the folder's real path through a link (also to a file not there yet) is
+// refused as if it were empty (nameLeadsInsideFolder); the "_25" variant of a
+// video is not played unless it keeps to the folder too. The file parameters
+// of its effect stacks keep the same rule (effectspecs/xmleffectspecs.h). A path
+// the host gives (SetImage, SetVideo) is the user's own: an absolute one is
+// used as given, any other one is taken in the style folder. Only regular
+// files count as existing.
 //
 // Threads: every call comes on the host's thread; the object takes no lock.
 // Creating a text object sets the module's current language from the process
@@ -112,7 +118,8 @@ protected:
     float getTeskDuration(const std::u16string& file) const;
     float getVideoDuration(const std::u16string& path) const;
     // Where the render finds a picture or video the settings name: an absolute
-    // path as given, any other in the style folder.
+    // path (only the host gives one) as given, any other in the style folder.
+    static bool isHostPath(const std::u16string& path);
     std::u16string mediaPath(const std::u16string& path) const;
     // The existing file a background video clip plays; empty for none.
     std::u16string videoClipPath(const std::u16string& path) const;
@@ -160,5 +167,8 @@ private:
     bool isTitle() const { return (paramType & KX_TEXT_TITLE) != 0; }
 };
 
-// Whether the file exists as a regular file: a folder, a device or a FIFO does not.
+// Whether the file exists as a regular file: a folder, a device or a FIFO does
+// not. Asked of the name without opening it (namesRegularFile): the name is
+// handed on to the host, which opens it, or to a reader that checks the file it
+// opens itself.
 bool fileExists(const std::u16string& path);

@@ -8,6 +8,7 @@
 #include "platform/combase.h"
 #include "platform/comboundary.h"
 #include "platform/comptr.h"
+#include "platform/files.h"
 #include "platform/mediadet.h"
 #include "platform/mediatype.h"
 #include "platform/widestring.h"
@@ -240,14 +241,20 @@ void TextBase::addAudioClip(const TextSettings& settings)
     timeline->addAudioComposition(audio);
 }
 
+bool TextBase::isHostPath(const std::u16string& path)
+{
+    return !path.empty() && path.front() == u'/';
+}
+
 std::u16string TextBase::mediaPath(const std::u16string& path) const
 {
-    return !path.empty() && path.front() == u'/' ? path : makeStylePath(path);
+    return isHostPath(path) ? path : makeStylePath(path);
 }
 
 // A full-quality render at about 25 frames per second takes the "_25" variant
 // of a "_30" video when there is one. Before the host gave a format the frame
-// rate is 0 and the rule does not apply.
+// rate is 0 and the rule does not apply. The variant of a name in the style
+// folder is a name no one checked: it must keep to the folder too.
 std::u16string TextBase::videoClipPath(const std::u16string& path) const
 {
     if (path.empty())
@@ -256,7 +263,8 @@ std::u16string TextBase::videoClipPath(const std::u16string& path) const
     if (!preview && videoFormat.frameRate >= kMinPalFrameRate && videoFormat.frameRate <= kMaxPalFrameRate) {
         std::u16string variant = fullPath;
         replaceAll(variant, u"_30", u"_25");
-        if (fileExists(variant))
+        if ((isHostPath(path) || leadsInsideFolder(utf8FilePath(styleFolder), utf8FilePath(variant))) &&
+            fileExists(variant))
             return variant;
     }
     return fileExists(fullPath) ? fullPath : std::u16string();

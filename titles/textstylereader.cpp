@@ -5,7 +5,7 @@
 #include "titles/textbase.h"
 
 #include "effectspecs/xmleffectspecs.h"
-#include "platform/widestring.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +22,12 @@ constexpr ULONG kOpaque = 0xFF000000;
 constexpr float kReferenceWidthScale = 1.0f / 320.0f;
 constexpr float kReferenceHeightScale = 1.0f / 240.0f;
 
-// A file the description names in the style folder; empty for a name that would
-// leave the folder.
-CComBSTR styleFileValue(const XmlNode& node)
+// A file the description names in the style folder; empty for a name that
+// leads out of the folder.
+std::u16string styleFile(const std::u16string& styleFolder, const XmlNode& node)
 {
     const std::u16string value = node.select(u"@value").text();
-    return staysInsideFolder(value) ? CComBSTR(value) : CComBSTR(u"");
+    return nameLeadsInsideFolder(styleFolder, value) ? value : std::u16string();
 }
 
 // 0 left or top, 1 centre, 2 right or bottom; -1 for another word. A missing
@@ -119,8 +119,7 @@ void TextBase::readAudioClip(XmlNode node, TextSettings& settings) const
 {
     if (node.isEmpty())
         return;
-    const std::u16string clip = node.select(u"@value").text();
-    settings.audioClip = staysInsideFolder(clip) ? clip : std::u16string();
+    settings.audioClip = styleFile(styleFolder, node);
     settings.audioGain = gainAttribute(node, u"@gaindb");
     settings.audioFadeIn = timeAttribute(node, u"@fadein", 0.0f);
     settings.audioFadeOut = timeAttribute(node, u"@fadeout", 0.0f);
@@ -157,20 +156,20 @@ void TextBase::readColorBackground(XmlNode node, TextSettings& settings) const
 void TextBase::readImageBackground(XmlNode node, TextSettings& settings) const
 {
     settings.backgroundType = kImageBackground;
-    settings.imageFile = styleFileValue(node);
+    settings.imageFile = styleFile(styleFolder, node);
 }
 
 void TextBase::readVideoBackground(XmlNode node, TextSettings& settings) const
 {
     settings.backgroundType = kVideoBackground;
-    settings.videoFile = styleFileValue(node);
+    settings.videoFile = styleFile(styleFolder, node);
     takeMeasuredLength(getVideoDuration(settings.videoFile.str()), settings);
 }
 
 void TextBase::readTeskBackground(XmlNode node, TextSettings& settings) const
 {
     settings.backgroundType = kAnimationBackground;
-    settings.teskBackgroundFile = styleFileValue(node);
+    settings.teskBackgroundFile = styleFile(styleFolder, node);
     takeMeasuredLength(getTeskDuration(settings.teskBackgroundFile.str()), settings);
 }
 
@@ -180,7 +179,7 @@ void TextBase::readForeground(XmlNode node, TextSettings& settings)
         return;
     const std::u16string type = node.select(u"@type").text();
     if (type == u"tesk") {
-        settings.teskForegroundFile = styleFileValue(node);
+        settings.teskForegroundFile = styleFile(styleFolder, node);
         takeMeasuredLength(getTeskDuration(settings.teskForegroundFile.str()), settings);
         foregroundNode = node;
     } else if (type == u"fx") {

@@ -2,6 +2,7 @@
 
 #include "tests/effectspecs/effecttext.h"
 #include "tests/effectspecs/xmlfiles.h"
+#include "tests/support/linkedfolder.h"
 #include "tests/timeline/soundtimeline.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,39 @@ TEST_F(EffectSpecReader, PathsThatLeaveTheStyleFolderAreRefused)
     }
 }
 
+// The host's components read these parameters as files whatever type the
+// description gives them: the animation player its file in the style folder,
+// the picture effect its picture and the player its folder as full paths.
+TEST_F(EffectSpecReader, FileParametersTypedAsTextStayInTheStyleFolder)
+{
+    const std::string folder = wideToUtf8(kFolder);
+    for (const char* property : {"TeskFile", "PictureFile", "TeskPath"}) {
+        for (const char* type : {"", " type='text'", " type='ascii'"}) {
+            for (const std::string& name : {std::string("../../../../etc/shadow"), std::string("/etc/shadow"),
+                                            std::string("..\\x.tsk"), std::string("C:\\x.tsk"), folder + "../x.tsk"}) {
+                const std::string plain = std::string("<p name='") + property + "'" + type + " value='" + name + "'/>";
+                const std::string keyed = std::string("<p name='") + property + "'" + type +
+                                          " value='a.tsk'><at time='0.5' value='" + name + "'/></p>";
+                EXPECT_EQ("", parameters(plain + keyed, false)) << property << type << " " << name;
+            }
+        }
+    }
+    expectParameters({
+        {"the player's file, in the style folder", "<p name='TeskFile' value='sub/a.tsk'/>",
+         "TeskFile s\"sub/a.tsk\"@0"},
+        {"as narrow text", "<p name='TeskFile' type='ascii' value='a.tsk'/>", "TeskFile s\"a.tsk\"@0"},
+        {"a picture in the style folder", "<p name='PictureFile' value='" + folder + "bg.png'/>",
+         "PictureFile s\"" + folder + "bg.png\"@0"},
+        {"a picture as a path", "<p name='PictureFile' type='path' value='bg.png'/>",
+         "PictureFile s\"" + folder + "bg.png\"@0"},
+        {"a picture's name alone is no full path", "<p name='PictureFile' value='bg.png'/>", ""},
+        {"the player's folder is the style folder", "<p name='TeskPath' value='" + folder + "'/>",
+         "TeskPath s\"" + folder + "\"@0"},
+        {"and no other", "<p name='TeskPath' value='" + folder + "sub/'/>", ""},
+        {"a number names no file", "<p name='TeskFile' value='12'/>", "TeskFile i12@0"},
+    });
+}
+
 // The entries of a sound-effect list: "1/scale: file start fadeIn fadeOut stop
 // mediaStart mediaStop pitch gain; ...".
 std::string soundsText(const boost::shared_ptr<SoundFX>& sounds)
@@ -374,6 +408,46 @@ TEST_F(EffectSpecReader, SoundFilesThatLeaveTheStyleFolderAreLeftOut)
         for (bool scrambled : kForms)
             EXPECT_EQ("1: ok.wav 0 0 0 1 0 1 0 1;", soundsText(specs.readSoundFX(first(body, scrambled))))
                 << name << formName(scrambled);
+    }
+}
+
+// A style folder holding links: the rule follows them to where they lead.
+class LinkedStyleFolder : public EffectSpecReader {
+protected:
+    const LinkedFolder linkedFolder{folder.path()};
+    const std::string& style = linkedFolder.folder;
+    XMLEffectSpecs linked{utf8ToWide(style), false};
+};
+
+TEST_F(LinkedStyleFolder, NamesThatLeadOutThroughALinkAreRefused)
+{
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {
+        {"ext/secret", false},        {"link", false},        {"root/etc/passwd", false}, {"ext/later.png", false},
+        {"ext/sub/later.png", false}, {"inner/bg.png", true}, {"pictures/bg.png", true},  {"later.png", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        const std::string asPath = "<p name='F' type='path' value='" + name + "'/>";
+        const std::string asPlayerFile = "<p name='TeskFile' value='" + name + "'/>";
+        const std::string asPicture = "<p name='PictureFile' value='" + style + name + "'/>";
+        const std::string sound = "<soundfx><s file='" + name + "'/></soundfx>";
+        for (bool scrambled : kForms) {
+            MPEffectParam effect(CLSID_MultiEffect);
+            linked.readParams(first("<effect>" + asPath + asPlayerFile + asPicture + "</effect>", scrambled), effect);
+            std::string strings;
+            for (const auto& [property, value] : effect.getStringParams())
+                strings += property + "=" + wideToUtf8(value.str()) + ";";
+            EXPECT_EQ(c.inside ? "F=" + style + name + ";PictureFile=" + style + name + ";TeskFile=" + name + ";" : "",
+                      strings)
+                << formName(scrambled);
+            EXPECT_EQ(c.inside ? "1: " + name + " 0 0 0 1 0 1 0 1;" : "1:",
+                      soundsText(linked.readSoundFX(first(sound, scrambled))))
+                << formName(scrambled);
+        }
     }
 }
 

@@ -4,10 +4,8 @@
 #include "platform/combase.h"
 #include "platform/comobject.h"
 #include "tests/effectspecs/xmlfiles.h"
-#include "utils/tempfile.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -64,14 +62,36 @@ TEST_F(XmlDocuments, PlainAndScrambledFilesLoadToTheSameTree)
     EXPECT_TRUE(temporaryFiles().empty());
 }
 
+// A scrambled description is read in memory: without a usable temporary
+// folder it still loads, never as a description that sets nothing.
+TEST_F(XmlDocuments, AScrambledFileLoadsWithoutATemporaryFolder)
+{
+    const std::u16string plain = properties();
+    std::string error;
+    ASSERT_TRUE(scrambleXml(plain, at("scrambled.xml"), error)) << error;
+    const std::string notAFolder = wideToUtf8(write("file", "not a folder"));
+    const struct {
+        const char* name;
+        std::string tmpdir;
+    } cases[] = {
+        {"a folder that does not exist", folder.path() + "missing"},
+        {"a file in the folder's place", notAFolder},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv tmpdir("TMPDIR", c.tmpdir.c_str());
+        XmlDocument fromScrambled(at("scrambled.xml"));
+        EXPECT_EQ(dump(XmlDocument(plain).root), dump(fromScrambled.root)) << c.name;
+    }
+}
+
 // A document of the platform's class that reports what the loader hands it and
 // can fail a chosen call.
 struct DocumentProbe {
     enum class Call { None, Create, Async, Validate, ResolveExternals, Load };
     Call failing = Call::None;
+    // The file named, or the bytes handed over.
     std::u16string source;
-    std::string sourceMode;
-    bool keptThroughSweep = false;
+    std::string bytes;
 };
 
 class ProbedDocument final : public ComObject<ProbedDocument, IXMLDOMDocument> {
@@ -91,13 +111,13 @@ public:
     }
     HRESULT load(VARIANT source, VARIANT_BOOL* success) override
     {
-        probe.source = std::u16string(source.bstrVal, SysStringLen(source.bstrVal));
-        const std::string path = wideToUtf8(probe.source);
-        struct stat status {};
-        if (stat(path.c_str(), &status) == 0)
-            probe.sourceMode = std::to_string(status.st_mode & 07777) + (status.st_uid == getuid() ? " mine" : "");
-        utils::sweepTempFiles();
-        probe.keptThroughSweep = access(path.c_str(), R_OK) == 0;
+        void* data = nullptr;
+        if (source.vt == VT_BSTR) {
+            probe.source = std::u16string(source.bstrVal, SysStringLen(source.bstrVal));
+        } else if (source.vt == (VT_ARRAY | VT_UI1) && SUCCEEDED(SafeArrayAccessData(source.parray, &data))) {
+            probe.bytes.assign(static_cast<const char*>(data), source.parray->rgsabound[0].cElements);
+            SafeArrayUnaccessData(source.parray);
+        }
         return probe.failing == DocumentProbe::Call::Load ? E_FAIL : real->load(source, success);
     }
     HRESULT put_async(VARIANT_BOOL async) override { return answer(DocumentProbe::Call::Async, real->put_async(async)); }
@@ -144,17 +164,15 @@ TEST_F(ProbedXmlDocuments, APlainFileLoadsByItsOwnPath)
     EXPECT_EQ(plain, probe.source);
 }
 
-TEST_F(ProbedXmlDocuments, TheDescrambledCopyIsOursAloneAndHeldOpenUntilTheDocumentHasReadIt)
+// The descrambled text never lies on disk, where others could read or swap it.
+TEST_F(ProbedXmlDocuments, AScrambledFileReachesTheDocumentAsItsDescrambledBytes)
 {
     const std::u16string scrambled = writeScrambled("scrambled.xml", kProperties);
     XmlDocument document(scrambled);
     EXPECT_TRUE(document.root.valid());
-    EXPECT_NE(scrambled, probe.source);
-    const std::string copy = wideToUtf8(probe.source);
-    EXPECT_EQ(folder.path(), copy.substr(0, copy.rfind('/') + 1)) << copy;
-    EXPECT_EQ(std::to_string(0600) + " mine", probe.sourceMode);
-    EXPECT_TRUE(probe.keptThroughSweep) << "the sweep of another creation must not take the open copy";
-    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(kProperties, probe.bytes);
+    EXPECT_EQ(u"", probe.source);
+    EXPECT_TRUE(temporaryFiles().empty());
 }
 
 TEST_F(ProbedXmlDocuments, AFailureOfTheDocumentLeavesTheRootEmptyAndNoCopyBehind)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 TEST(Bstr, KeepsLengthPrefixAndTerminator)
@@ -72,6 +75,41 @@ TEST(Variant, CopyDuplicatesStringsAndClearFreesThem)
 
     number.vt = 0x4000;  // a by-reference type this layer never makes
     EXPECT_EQ(DISP_E_BADVARTYPE, VariantCopy(&dst, &number));
+}
+
+TEST(Variant, ByteArraysAreCopiedDeeplyAndFreedWithTheVariant)
+{
+    EXPECT_EQ(nullptr, SafeArrayCreateVector(VT_I4, 0, 4)) << "only byte arrays";
+    VARIANT src;
+    VariantInit(&src);
+    src.vt = VT_ARRAY | VT_UI1;
+    src.parray = SafeArrayCreateVector(VT_UI1, 0, 3);
+    ASSERT_NE(nullptr, src.parray);
+    EXPECT_EQ(1, src.parray->cDims);
+    EXPECT_EQ(3u, src.parray->rgsabound[0].cElements);
+    void* data = nullptr;
+    ASSERT_EQ(S_OK, SafeArrayAccessData(src.parray, &data));
+    std::memcpy(data, "abc", 3);
+    EXPECT_EQ(DISP_E_ARRAYISLOCKED, VariantClear(&src)) << "not while its bytes are accessed";
+    EXPECT_EQ(S_OK, SafeArrayUnaccessData(src.parray));
+    EXPECT_EQ(E_UNEXPECTED, SafeArrayUnaccessData(src.parray));
+
+    VARIANT dst;
+    VariantInit(&dst);
+    ASSERT_EQ(S_OK, VariantCopy(&dst, &src));
+    ASSERT_NE(src.parray, dst.parray);
+    ASSERT_EQ(S_OK, SafeArrayAccessData(dst.parray, &data));
+    EXPECT_EQ("abc", std::string(static_cast<const char*>(data), dst.parray->rgsabound[0].cElements));
+    SafeArrayUnaccessData(dst.parray);
+    EXPECT_EQ(S_OK, VariantClear(&src));
+    EXPECT_EQ(VT_EMPTY, src.vt);
+    EXPECT_EQ(S_OK, VariantClear(&dst));
+
+    SAFEARRAY* empty = SafeArrayCreateVector(VT_UI1, 0, 0);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ(0u, empty->rgsabound[0].cElements);
+    EXPECT_EQ(S_OK, SafeArrayDestroy(empty));
+    EXPECT_EQ(S_OK, SafeArrayDestroy(nullptr));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -434,6 +435,44 @@ TEST_F(XmlDomTest, LoadsUpToTheSizeLimitAndNoFurther)
     EXPECT_EQ(VARIANT_TRUE, success);
     EXPECT_EQ(S_FALSE, loadFile(document, write("over.xml", open + filler + "y" + close), &success));
     EXPECT_EQ(VARIANT_FALSE, success);
+}
+
+HRESULT loadBytes(IXMLDOMDocument* document, const std::string& bytes, VARIANT_BOOL* success)
+{
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_ARRAY | VT_UI1;
+    source.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    void* data = nullptr;
+    EXPECT_EQ(S_OK, SafeArrayAccessData(source.parray, &data));
+    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
+    SafeArrayUnaccessData(source.parray);
+    HRESULT hr = document->load(source, success);
+    VariantClear(&source);
+    return hr;
+}
+
+// The bytes of a file load as the file does: the declared encoding, the limit.
+TEST_F(XmlDomTest, LoadsTheBytesOfAFileAsTheFile)
+{
+    CComPtr<IXMLDOMDocument> document = newDocument();
+    VARIANT_BOOL success = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, loadBytes(document, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xFC\xDF</a>", &success));
+    EXPECT_EQ(VARIANT_TRUE, success);
+    EXPECT_EQ(u"\u00FC\u00DF", textOf(document));
+    const std::string filler(kMaxXmlDocumentBytes - 7, 'x');
+    EXPECT_EQ(S_OK, loadBytes(document, "<a>" + filler + "</a>", &success));
+    EXPECT_EQ(VARIANT_TRUE, success);
+    for (const std::string& bytes : {"<a>" + filler + "y</a>", std::string(), std::string("<a>")}) {
+        success = VARIANT_TRUE;
+        EXPECT_EQ(S_FALSE, loadBytes(document, bytes, &success)) << bytes.size();
+        EXPECT_EQ(VARIANT_FALSE, success);
+        EXPECT_EQ(0, lengthOf(childrenOf(document)));
+    }
+    VARIANT noArray;
+    VariantInit(&noArray);
+    noArray.vt = VT_ARRAY | VT_UI1;
+    EXPECT_EQ(S_FALSE, document->load(noArray, &success));
 }
 
 std::string nested(int depth)

@@ -216,10 +216,10 @@ TEST(SoundFX, AnEffectPlacesItsOwnOverItsRangeAndItsChildrensOverTheWholeSpan)
 TEST(SoundFX, ScheduledClipsAreWrittenOnTheSoundEffectTracks)
 {
     MPEffectParam first(CLSID_MultiEffect);
-    first.setSoundFX(soundsOf(u"/fx/a-"));
+    first.setSoundFX(soundsOf(u"/fx/a/"));
     MPEffectParam second(CLSID_MultiEffect);
     SoundEffectSpec spec = base();
-    auto sounds = boost::make_shared<SoundFX>(u"/fx/b-", 1.0f);
+    auto sounds = boost::make_shared<SoundFX>(u"/fx/b/", 1.0f);
     sounds->addSounds(1, &spec);
     second.setSoundFX(sounds);
 
@@ -229,11 +229,11 @@ TEST(SoundFX, ScheduledClipsAreWrittenOnTheSoundEffectTracks)
     CComPtr<IAMTimeline> timeline = writeSoundEffects(clips);
     EXPECT_EQ("composite user=6\n"
               "  track\n"
-              "    clip 0-4 \"/fx/a-boom.wav\" media=0-4\n"
+              "    clip 0-4 \"/fx/a/boom.wav\" media=0-4\n"
               "    effect 0-4 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}\n"
               "      .Vol d1@0 d0@4 d0@5\n"
               "  track\n"
-              "    clip 2-10 \"/fx/b-boom.wav\" media=0-8\n"
+              "    clip 2-10 \"/fx/b/boom.wav\" media=0-8\n"
               "    effect 2-10 priority=-1 {036A9790-C153-11D2-9EF7-006008039E37}\n"
               "      .Vol d0@0 d0.5@1~ d0.5@6 d0@8~ d0@9\n",
               subtree(outline(timeline), "composite"));

@@ -80,14 +80,15 @@ protected:
         return measureAnimationLength(utf8ToWide(dir.path()), utf8ToWide(name));
     }
 
-    // The file in the folder read with the imaging layer started, as the
-    // length's measure reads it.
-    std::unique_ptr<Animation> read(const std::string& name)
+    // The file in the folder (or in one below it) read with the imaging layer
+    // started, as the length's measure reads it.
+    std::unique_ptr<Animation> read(const std::string& name, const std::string& below = "")
     {
         ULONG_PTR token = 0;
         const Gdiplus::GdiplusStartupInput input;
         Gdiplus::GdiplusStartup(&token, &input, nullptr);
-        std::unique_ptr<Animation> animation = AnimReader::readFile(utf8ToWide(dir.path()), utf8ToWide(name));
+        std::unique_ptr<Animation> animation =
+            AnimReader::readFile(utf8ToWide(dir.path() + below), utf8ToWide(name));
         Gdiplus::GdiplusShutdown(token);
         return animation;
     }
@@ -348,6 +349,37 @@ TEST_F(AnimReaderTest, PicturesTooLargeDamagedOrMissingGetNoCanvasAndTheLengthSt
         EXPECT_TRUE(animation->canvases.empty()) << c.name;
         EXPECT_EQ(-1, animation->symbols.at(1).elements.at(0).placeholderKind) << c.name;
         EXPECT_DOUBLE_EQ(3.0, animation->root->end - animation->root->begin) << c.name;
+    }
+}
+
+// The pictures are read only where their real path stays in the folder the
+// animation is read from: a picture folder or picture that is a link out of it
+// gives no canvas, one that is a link inside it does.
+TEST_F(AnimReaderTest, PicturesThatLeadOutOfTheFolderThroughALinkAreNotRead)
+{
+    namespace fs = std::filesystem;
+    writeFile(dir.path() + "outside/7.png", spelledPicture("VIDEO - A"));
+    writeFile(dir.path() + "style/pictures/7.png", spelledPicture("VIDEO - A"));
+    fs::create_directory_symlink(dir.path() + "outside", dir.path() + "style/out");
+    fs::create_directory_symlink("pictures", dir.path() + "style/in");
+    fs::create_directories(dir.path() + "style/one");
+    fs::create_symlink(dir.path() + "outside/7.png", dir.path() + "style/one/7.png");
+    const struct {
+        const char* name;
+        const char* file;
+        int kind;
+    } cases[] = {
+        {"a picture folder that is a link out", "out.tsk", -1},
+        {"a picture that is a link out", "one.tsk", -1},
+        {"a picture folder that is a link inside", "in.tsk", kVideoPlaceholderA},
+    };
+    const Bytes animation = AnimationWriter().symbol(1, {7}).track({0, 1, {}, {}}).bytes();
+    for (const auto& c : cases) {
+        writeFile(dir.path() + "style/" + c.file, animation);
+        std::unique_ptr<Animation> read = this->read(c.file, "style/");
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_EQ(c.kind, read->symbols.at(1).elements.at(0).placeholderKind) << c.name;
+        EXPECT_EQ(c.kind == -1 ? 0u : 1u, read->canvases.size()) << c.name;
     }
 }
 

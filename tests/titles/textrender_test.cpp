@@ -270,6 +270,22 @@ TEST_F(TextRenderTest, ValuesNoTimelineTakesNeverReachTheTimelineOrTheHost)
     }
 }
 
+// The variant is another name the description never gave: it keeps to the
+// style folder as the name does.
+TEST_F(TextRenderTest, ATwentyFiveFrameVariantThatLeadsOutOfTheStyleFolderIsNotPlayed)
+{
+    write("intro_30.avi", "thirty");
+    const std::string outside = dir.path() + "outside.avi";
+    std::ofstream(outside) << "outside";
+    std::filesystem::create_symlink(outside, styleFolder() + "intro_25.avi");
+    writeDescription("Credits", R"(<durations total="3"/><background type="video" value="intro_30.avi"/>)");
+    TestText& object = create();
+    object.SetParamType(KX_TEXT_CREDITS);
+    object.videoFormat.frameRate = 25.0f;
+    const std::string timeline = render();
+    EXPECT_NE(std::string::npos, timeline.find("\"" + styleFolder() + "intro_30.avi\" media=0-3")) << timeline;
+}
+
 TEST_F(TextRenderTest, AHostPathThatIsAbsoluteStaysAsGiven)
 {
     write("own.png", "picture");

@@ -3,6 +3,7 @@
 // style folder.
 #include "effectspecs/scrambledxml.h"
 #include "tests/platform/videofiles.h"
+#include "tests/support/linkedfolder.h"
 #include "tests/titles/animationwriter.h"
 #include "tests/titles/textobject.h"
 
@@ -150,6 +151,34 @@ TEST_F(TextStyleReaderTest, NamesThatWouldLeaveTheStyleFolderAreRefused)
     EXPECT_EQ(u"pictures/bg.png", inside.imageFile.str());
 }
 
+// The style folder may hold links (unpacked with it); where a name leads
+// through them decides, not how it reads.
+TEST_F(TextStyleReaderTest, NamesThatLeadOutOfTheStyleFolderThroughALinkAreRefused)
+{
+    // The style folder itself is reached through a link.
+    std::filesystem::remove(styleFolder());
+    const LinkedFolder linked(dir.path());
+    std::filesystem::create_directory_symlink(linked.folder, dir.path() + kTestModule);
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {
+        {"ext/secret", false},    {"root/etc/passwd", false}, {"link", false},
+        {"ext/later.wav", false}, {"inner/bg.png", true},     {"later.wav", true},
+    };
+    for (const auto& c : cases) {
+        const std::string value = std::string(" value=\"") + c.name + "\"/>";
+        const TextSettings s =
+            read("<audioclip" + value + "<background type=\"image\"" + value + "<foreground type=\"tesk\"" + value);
+        const std::u16string expected = c.inside ? utf8ToWide(c.name) : u"";
+        EXPECT_EQ(expected, s.audioClip) << c.name;
+        EXPECT_EQ(expected, s.imageFile.str()) << c.name;
+        EXPECT_EQ(expected, s.teskForegroundFile.str()) << c.name;
+    }
+    const TextSettings video = read(R"(<background type="video" value="root/etc/passwd"/>)");
+    EXPECT_EQ(u"", video.videoFile.str());
+}
+
 TEST_F(TextStyleReaderTest, AnAnimationSetsTheLengthAndAForegroundAnimationWins)
 {
     write("back.tsk", std::string(reinterpret_cast<const char*>(AnimationWriter().track({0, 9, {}, {}}).bytes().data()),
@@ -263,6 +292,8 @@ TEST_F(TextStyleReaderTest, ValuesTheTimelineCannotTakeReadAsMissingOnes)
         EXPECT_EQ(c.value, c.field(read(c.elements))) << c.name;
 }
 
+// Also where no temporary file can be made: the description must never read
+// as one that sets nothing.
 TEST_F(TextStyleReaderTest, AScrambledDescriptionReadsAsItsPlainForm)
 {
     TestText& object = create();
@@ -271,10 +302,13 @@ TEST_F(TextStyleReaderTest, AScrambledDescriptionReadsAsItsPlainForm)
     const std::u16string scrambled = utf8ToWide(styleFolder()) + u"scrambled.xml";
     std::string error;
     ASSERT_TRUE(scrambleXml(plain, scrambled, error)) << error;
-    TextSettings s;
-    ASSERT_TRUE(object.readTextStyle(u"scrambled.xml", s));
-    EXPECT_FLOAT_EQ(5.25f, s.durations.ctIntroDuration);
-    EXPECT_EQ(0x010203u, s.textColor);
+    for (const std::string& tmpdir : {dir.path(), dir.path() + "missing"}) {
+        ScopedEnv temporaryFolder("TMPDIR", tmpdir.c_str());
+        TextSettings s;
+        ASSERT_TRUE(object.readTextStyle(u"scrambled.xml", s));
+        EXPECT_FLOAT_EQ(5.25f, s.durations.ctIntroDuration) << "TMPDIR " << tmpdir;
+        EXPECT_EQ(0x010203u, s.textColor) << "TMPDIR " << tmpdir;
+    }
 }
 
 TEST_F(TextStyleReaderTest, EffectStacksAndTextParametersAreKeptForTheRender)
