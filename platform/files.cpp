@@ -780,6 +780,13 @@ bool isMissing(int error)
     return error == ENOENT || error == ENOTDIR;
 }
 
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 // The real path of the path's deepest part that exists; empty when a part
 // cannot be examined (no permission, a loop of links).
 std::string deepestRealPath(std::string path)
@@ -791,18 +798,10 @@ std::string deepestRealPath(std::string path)
             return real;
         if (!isMissing(error) || path == "/" || path == ".")
             return {};
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
+        path = withoutTrailingSlashes(path);
         const size_t slash = path.rfind('/');
         path = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     }
-}
-
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 bool hasParentPart(const std::string& path)

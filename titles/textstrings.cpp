@@ -9,8 +9,6 @@
 #include <unordered_map>
 #include <utility>
 
-// Builds the result behind the scan: replacing in place would move the rest of
-// the text at every match.
 namespace {
 
 // What escapeText puts around the escaped text.
@@ -19,6 +17,8 @@ const char16_t kClosing[] = u"}";
 
 } // namespace
 
+// Builds the result behind the scan: replacing in place would move the rest of
+// the text at every match.
 void replaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to)
 {
     size_t at = text.find(from);
