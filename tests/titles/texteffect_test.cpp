@@ -1,5 +1,6 @@
 // The text effect: its keyframe tables for each animation, with the times and
 // values of the fade window, and what the description's parameters change.
+#include "tests/titles/revealtext.h"
 #include "tests/titles/textobject.h"
 #include "timeline/mpeffectparam.h"
 #include "timeline/paramproperties.h"
@@ -194,15 +195,27 @@ TEST(TextEffect, EveryFrameShowsWhatARowPerCharacterShowsAtItsTick)
     }
 }
 
-// Even a row per frame is too much for a long text over a long reveal: the
-// table is refused before it passes its bound.
+// The reveal's rows may hold the bound's count of code units together and not
+// one more: a table beyond it is refused before it is made.
 TEST(TextEffect, ATableBeyondItsBoundIsRefused)
 {
-    const std::u16string quotes(3000, u'"');
-    TextSettings s = settingsOf(1000, kTextTypewriter, quotes.c_str());
-    MPEffectParam effect(GUID_NULL);
-    EXPECT_FALSE(addTextAnimations(s, kFrameRate, effect));
-    EXPECT_TRUE(effect.getKeyframeTables().empty());
+    struct Case {
+        const char* name;
+        size_t units;
+        bool made;
+    };
+    for (const Case& c :
+         {Case{"the bound itself", kRevealBoundUnits, true}, Case{"a unit beyond it", kRevealBoundUnits + 1, false}}) {
+        const std::u16string text = textOfRevealUnits(c.units);
+        MPEffectParam effect(GUID_NULL);
+        EXPECT_EQ(c.made, addTextAnimations(settingsOf(1000, kTextTypewriter, text.c_str()), kFrameRate, effect))
+            << c.name;
+        size_t units = 0;
+        for (const KeyframeTable& table : effect.getKeyframeTables())
+            for (const KeyframeRow& row : table.rows)
+                units += row.stringValues.front().Length();
+        EXPECT_EQ(c.made ? c.units : 0, units) << c.name;
+    }
 }
 
 TEST(TextEffect, ColourReversalOnAColourBackgroundAsksForTheBackgroundMode)
