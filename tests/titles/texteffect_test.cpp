@@ -111,6 +111,26 @@ std::vector<KeyframeRow> revealRows(const std::u16string& text, float length, do
     return effect.getKeyframeTables().front().rows;
 }
 
+// How many characters of the text each row shows: its text is the escaped form
+// of that leading part, in braces (npos for a row whose text is none). Each
+// unit escapes on its own, so the escaped leading parts grow a unit at a time.
+std::vector<size_t> charactersShown(const std::vector<KeyframeRow>& rows, const std::u16string& text)
+{
+    std::vector<size_t> counts;
+    std::u16string escaped;
+    size_t typed = 0;
+    for (const KeyframeRow& row : rows) {
+        const std::u16string shown = row.stringValues.front().str();
+        while (typed < text.size() && shown.size() > escaped.size() + 2) {
+            std::u16string unit(1, text[typed++]);
+            escapeText(unit);
+            escaped.append(unit, 1, unit.size() - 2);
+        }
+        counts.push_back(shown == u"{" + escaped + u"}" ? typed : std::u16string::npos);
+    }
+    return counts;
+}
+
 // The frames, up to one past the reveal, at which the rows show other text than
 // a row per character would at that frame's tick, as "5 7 10"; a frame shows
 // the last row keyed at or before its tick.
@@ -120,17 +140,18 @@ std::string framesShowingOtherText(const std::vector<KeyframeRow>& rows, const s
     const TextSettings s = settingsOf(length, kTextTypewriter);
     const float revealTime = length - s.durations.ctLogoFadeOut - s.durations.ctIntroDissolveDuration;
     const float steps = static_cast<float>(text.size() + 1);
+    auto characterTick = [&](size_t k) { return secondsToRefTime(static_cast<float>(k) * revealTime / steps); };
+    const std::vector<size_t> counts = charactersShown(rows, text);
     std::string frames;
+    size_t typed = 0;
+    size_t row = 0;
     for (int frame = 0; frame <= std::ceil(revealTime * frameRate) + 1; ++frame) {
         const REFERENCE_TIME at = frameTick(frame, frameRate);
-        size_t typed = 0;
-        while (typed < text.size() && secondsToRefTime(static_cast<float>(typed + 1) * revealTime / steps) <= at)
+        while (typed < text.size() && characterTick(typed + 1) <= at)
             ++typed;
-        auto shown = std::find_if(rows.rbegin(), rows.rend(),
-                                  [&](const KeyframeRow& row) { return secondsToRefTime(row.time) <= at; });
-        std::u16string expected = text.substr(0, typed);
-        escapeText(expected);
-        if (shown == rows.rend() || expected != shown->stringValues.front().str())
+        while (row + 1 < rows.size() && secondsToRefTime(rows[row + 1].time) <= at)
+            ++row;
+        if (rows.empty() || secondsToRefTime(rows.front().time) > at || counts[row] != typed)
             frames += (frames.empty() ? "" : " ") + std::to_string(frame);
     }
     return frames;
