@@ -6,6 +6,7 @@
 #include "timeline/description.h"
 #include "timeline/hostcomponents.h"
 #include "timeline/mpeffectparam.h"
+#include "timeline/paramproperties.h"
 #include "titles/textbase.h"
 #include "titles/textstrings.h"
 
@@ -85,17 +86,53 @@ float characterTime(size_t k, size_t characters, float revealTime)
     return static_cast<float>(k) * revealTime / static_cast<float>(characters + 1);
 }
 
-// The counts of characters that get a row: none at the start, then of the
-// counts that come between two frames the last, the whole text last of all.
+// The tick the timeline keys that row on: its time cut to 100 ns like every key.
+REFERENCE_TIME characterTick(size_t k, size_t characters, float revealTime)
+{
+    return secondsToRefTime(characterTime(k, characters, revealTime));
+}
+
+// The tick of a frame: its time cut to 100 ns as the timeline cuts every time.
+REFERENCE_TIME frameTick(double frame, double frameRate)
+{
+    return ticksToRefTime(frame * static_cast<double>(kTicksPerSecond) / frameRate);
+}
+
+// The first frame whose tick is at or after `tick`. The estimate in double can
+// be a frame off where a frame's time falls on a tick; the ticks themselves
+// decide.
+double firstFrameFrom(REFERENCE_TIME tick, double frameRate)
+{
+    const double frame = std::ceil(static_cast<double>(tick) * frameRate / static_cast<double>(kTicksPerSecond));
+    if (frame > 0.0 && frameTick(frame - 1.0, frameRate) >= tick)
+        return frame - 1.0;
+    if (frameTick(frame, frameRate) < tick)
+        return frame + 1.0;
+    return frame;
+}
+
+// Whether a frame's tick falls at or after `from` and before `to`: that frame
+// shows the row keyed at `from`.
+bool aFrameFallsIn(REFERENCE_TIME from, REFERENCE_TIME to, double frameRate)
+{
+    return frameTick(firstFrameFrom(from, frameRate), frameRate) < to;
+}
+
+// The counts of characters that get a row: none at the start, then each count
+// that a frame shows, the whole text last of all.
 std::vector<size_t> countsShown(size_t characters, float revealTime, double frameRate)
 {
     std::vector<size_t> shown{0};
-    for (size_t k = 1; k <= characters; ++k) {
-        const double at = characterTime(k, characters, revealTime);
-        const double next = characterTime(k + 1, characters, revealTime);
-        if (k == characters || std::ceil(at * frameRate) < next * frameRate)
+    if (characters == 0)
+        return shown;
+    REFERENCE_TIME at = characterTick(1, characters, revealTime);
+    for (size_t k = 1; k < characters; ++k) {
+        const REFERENCE_TIME next = characterTick(k + 1, characters, revealTime);
+        if (aFrameFallsIn(at, next, frameRate))
             shown.push_back(k);
+        at = next;
     }
+    shown.push_back(characters);
     return shown;
 }
 

@@ -8,12 +8,13 @@
 // starts at S = max(T - FO, 0.6 T); the reveal spreads the characters over
 // W = T - FO - D and is left out when that time is not positive.
 //
-// The reveal's rows: character k of n appears at k W / (n + 1). Of the rows
-// that come between two frames only the last is kept, as it is the only one a
-// frame shows; so every frame shows what a row per character would show, a text
-// longer than the reveal has frames gives at most a row per frame, and the work
-// grows with the length of the text times the frames. A table that would still
-// hold more than kMaxRevealUnits code units is refused.
+// The reveal's rows: character k of n appears at k W / (n + 1). The timeline
+// keys each row at its time cut to 100 ns, and a frame shows the last row keyed
+// at or before its own tick (its time cut the same way). Only the rows a frame
+// shows are kept, so every frame shows what a row per character would show, a
+// text longer than the reveal has frames gives at most a row per frame, and the
+// work grows with the length of the text times the frames. A table that would
+// still hold more than kMaxRevealUnits code units is refused.
 #pragma once
 
 #include "titles/textsettings.h"

@@ -1,11 +1,14 @@
 // The text effect: its keyframe tables for each animation, with the times and
 // values of the fade window, and what the description's parameters change.
+#include "tests/titles/revealtext.h"
 #include "tests/titles/textobject.h"
 #include "timeline/mpeffectparam.h"
+#include "timeline/paramproperties.h"
 #include "titles/texteffect.h"
 #include "titles/textstrings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -79,6 +82,7 @@ TEST(TextEffect, EachAnimationMakesItsTable)
         {"zoom out", settingsOf(10, kTextZoomOut), "CharHeight: 0=-29 1.5~-29 8.5~-29 10~-1\n"},
         {"typewriter", typewriter, "TextString: 0={} 1.125={a} 2.25={ab} 3.375={abc}\n"},
         {"no time to reveal: no table", shortReveal, ""},
+        {"an empty text: the braces alone", settingsOf(7, kTextTypewriter, u""), "TextString: 0={}\n"},
         {"a surrogate pair is one step", pair, "TextString: 0={} 1.5={a} 3={a\U0001F600}\n"},
         {"of the rows between two frames the last", quick,
          "TextString: 0={} 0.0390625={abcde} 0.078125={abcdefghij}\n"},
@@ -89,6 +93,70 @@ TEST(TextEffect, EachAnimationMakesItsTable)
         EXPECT_EQ(c.tables, animations(c.settings)) << c.name;
 }
 
+// The tick of a frame at `frameRate` a second: its time cut to 100 ns, as the
+// timeline cuts every time it keeps.
+REFERENCE_TIME frameTick(int frame, double frameRate)
+{
+    return ticksToRefTime(frame * static_cast<double>(kTicksPerSecond) / frameRate);
+}
+
+// The reveal's rows of the text over a sequence of `length` seconds; none when
+// the effect holds no single table.
+std::vector<KeyframeRow> revealRows(const std::u16string& text, float length, double frameRate)
+{
+    MPEffectParam effect(GUID_NULL);
+    if (!addTextAnimations(settingsOf(length, kTextTypewriter, text.c_str()), frameRate, effect) ||
+        effect.getKeyframeTables().size() != 1)
+        return {};
+    return effect.getKeyframeTables().front().rows;
+}
+
+// How many characters of the text each row shows: its text is the escaped form
+// of that leading part, in braces (npos for a row whose text is none). Each
+// unit escapes on its own, so the escaped leading parts grow a unit at a time.
+std::vector<size_t> charactersShown(const std::vector<KeyframeRow>& rows, const std::u16string& text)
+{
+    std::vector<size_t> counts;
+    std::u16string escaped;
+    size_t typed = 0;
+    for (const KeyframeRow& row : rows) {
+        const std::u16string shown = row.stringValues.front().str();
+        while (typed < text.size() && shown.size() > escaped.size() + 2) {
+            std::u16string unit(1, text[typed++]);
+            escapeText(unit);
+            escaped.append(unit, 1, unit.size() - 2);
+        }
+        counts.push_back(shown == u"{" + escaped + u"}" ? typed : std::u16string::npos);
+    }
+    return counts;
+}
+
+// The frames, up to one past the reveal, at which the rows show other text than
+// a row per character would at that frame's tick, as "5 7 10"; a frame shows
+// the last row keyed at or before its tick.
+std::string framesShowingOtherText(const std::vector<KeyframeRow>& rows, const std::u16string& text, float length,
+                                   double frameRate)
+{
+    const TextSettings s = settingsOf(length, kTextTypewriter);
+    const float revealTime = length - s.durations.ctLogoFadeOut - s.durations.ctIntroDissolveDuration;
+    const float steps = static_cast<float>(text.size() + 1);
+    auto characterTick = [&](size_t k) { return secondsToRefTime(static_cast<float>(k) * revealTime / steps); };
+    const std::vector<size_t> counts = charactersShown(rows, text);
+    std::string frames;
+    size_t typed = 0;
+    size_t row = 0;
+    for (int frame = 0; frame <= std::ceil(revealTime * frameRate) + 1; ++frame) {
+        const REFERENCE_TIME at = frameTick(frame, frameRate);
+        while (typed < text.size() && characterTick(typed + 1) <= at)
+            ++typed;
+        while (row + 1 < rows.size() && secondsToRefTime(rows[row + 1].time) <= at)
+            ++row;
+        if (rows.empty() || secondsToRefTime(rows.front().time) > at || counts[row] != typed)
+            frames += (frames.empty() ? "" : " ") + std::to_string(frame);
+    }
+    return frames;
+}
+
 // At every frame the long text shows what a row per character would show, in
 // at most a row per frame.
 TEST(TextEffect, ALongTextIsTypedOutInARowPerFrame)
@@ -96,36 +164,79 @@ TEST(TextEffect, ALongTextIsTypedOutInARowPerFrame)
     std::u16string text;
     while (text.size() < 3000)
         text += u"Tom & \"Jerry\" <again>? ";
-    TextSettings s = settingsOf(7, kTextTypewriter, text.c_str());
     const float revealTime = 4.5f;
-    const float steps = static_cast<float>(text.size() + 1);
-    MPEffectParam effect(GUID_NULL);
-    ASSERT_TRUE(addTextAnimations(s, kFrameRate, effect));
-    ASSERT_EQ(1u, effect.getKeyframeTables().size());
-    const std::vector<KeyframeRow>& rows = effect.getKeyframeTables().front().rows;
+    const std::vector<KeyframeRow> rows = revealRows(text, 7, kFrameRate);
+    ASSERT_FALSE(rows.empty());
     EXPECT_LE(rows.size(), revealTime * kFrameRate + 2);
-    for (int frame = 0; frame <= 7 * kFrameRate; ++frame) {
-        const double at = frame / kFrameRate;
-        size_t typed = 0;
-        while (typed < text.size() && static_cast<float>(typed + 1) * revealTime / steps <= at)
-            ++typed;
-        auto shown = std::find_if(rows.rbegin(), rows.rend(), [&](const KeyframeRow& row) { return row.time <= at; });
-        ASSERT_NE(rows.rend(), shown) << frame;
-        std::u16string expected = text.substr(0, typed);
-        escapeText(expected);
-        ASSERT_EQ(expected, shown->stringValues.front().str()) << "frame " << frame;
+    EXPECT_EQ("", framesShowingOtherText(rows, text, 7, kFrameRate));
+}
+
+std::u16string lettersOf(size_t length)
+{
+    std::u16string text;
+    for (size_t k = 0; k < length; ++k)
+        text += static_cast<char16_t>(u'a' + k % 26);
+    return text;
+}
+
+// Characters come faster than frames and slower; a row that the timeline keys
+// on a frame's tick, though its time in seconds comes a little after the frame,
+// is the one that frame shows.
+TEST(TextEffect, EveryFrameShowsWhatARowPerCharacterShowsAtItsTick)
+{
+    struct Case {
+        const char* name;
+        size_t letters;
+        float length;
+    };
+    const Case cases[] = {
+        {"one letter", 1, 5.5f},
+        {"a few letters, slower than most frame rates", 9, 5.5f},
+        {"a letter every 0.05 s", 59, 5.5f},
+        {"Quenby's title: 74 letters over 3 s, a letter a frame at 25 fps", 74, 5.5f},
+        {"a letter every 0.02 s", 149, 5.5f},
+        {"a long text, faster than most frame rates", 250, 5.5f},
+        {"a reveal of no whole number of seconds, a letter every 0.1 s", 42, 6.8f},
+        {"a letter every 0.05 s over it", 85, 6.8f},
+        {"a letter every 0.02 s over it", 214, 6.8f},
+    };
+    std::vector<double> frameRates = {23.976f, 29.97f, 59.94f};
+    for (int rate = 1; rate <= 240; ++rate)
+        frameRates.push_back(rate);
+    for (const Case& c : cases) {
+        const std::u16string text = lettersOf(c.letters);
+        std::string failures;
+        for (double frameRate : frameRates) {
+            const std::string frames =
+                framesShowingOtherText(revealRows(text, c.length, frameRate), text, c.length, frameRate);
+            if (!frames.empty())
+                failures += std::to_string(frameRate) + " fps: " + frames + "\n";
+        }
+        EXPECT_EQ("", failures) << c.name;
     }
 }
 
-// Even a row per frame is too much for a long text over a long reveal: the
-// table is refused before it passes its bound.
+// The reveal's rows may hold the bound's count of code units together and not
+// one more: a table beyond it is refused before it is made.
 TEST(TextEffect, ATableBeyondItsBoundIsRefused)
 {
-    const std::u16string quotes(3000, u'"');
-    TextSettings s = settingsOf(1000, kTextTypewriter, quotes.c_str());
-    MPEffectParam effect(GUID_NULL);
-    EXPECT_FALSE(addTextAnimations(s, kFrameRate, effect));
-    EXPECT_TRUE(effect.getKeyframeTables().empty());
+    struct Case {
+        const char* name;
+        size_t units;
+        bool made;
+    };
+    for (const Case& c :
+         {Case{"the bound itself", kRevealBoundUnits, true}, Case{"a unit beyond it", kRevealBoundUnits + 1, false}}) {
+        const std::u16string text = textOfRevealUnits(c.units);
+        MPEffectParam effect(GUID_NULL);
+        EXPECT_EQ(c.made, addTextAnimations(settingsOf(1000, kTextTypewriter, text.c_str()), kFrameRate, effect))
+            << c.name;
+        size_t units = 0;
+        for (const KeyframeTable& table : effect.getKeyframeTables())
+            for (const KeyframeRow& row : table.rows)
+                units += row.stringValues.front().Length();
+        EXPECT_EQ(c.made ? c.units : 0, units) << c.name;
+    }
 }
 
 TEST(TextEffect, ColourReversalOnAColourBackgroundAsksForTheBackgroundMode)

@@ -6,6 +6,7 @@
 #include "tests/platform/videofiles.h"
 #include "tests/timeline/destree.h"
 #include "tests/titles/animationwriter.h"
+#include "tests/titles/revealtext.h"
 #include "tests/titles/textobject.h"
 #include "timeline/description.h"
 #include "timeline/mpeffectparam.h"
@@ -338,8 +339,9 @@ TEST_F(TextRenderTest, TheAudioClipFollowsTheRegistrySwitchAndItsFadesStayInside
 }
 
 // Of a host's long text the credits type out a row per frame of the host's
-// format (the written rate before the host gave one); a text that even so
-// passes the table's bound renders nothing.
+// format (the written rate before the host gave one); a text whose table holds
+// the bound's count of code units renders, one whose table passes it by a unit
+// renders nothing.
 TEST_F(TextRenderTest, TheTypewriterKeepsARowPerFrameOfTheHostsRateOrRefusesTheText)
 {
     writeDescription("Credits", R"(<durations total="7" dissolve="1"/><text><anim type="typewriter"/></text>)");
@@ -362,12 +364,24 @@ TEST_F(TextRenderTest, TheTypewriterKeepsARowPerFrameOfTheHostsRateOrRefusesTheT
     }
 
     writeDescription("Credits", R"(<durations total="1000"/><text><anim type="typewriter"/></text>)");
-    create();
-    text->SetParamType(KX_TEXT_CREDITS | KX_TEXT_USER_STRING);
-    text->SetString(CComBSTR(std::u16string(3000, u'"')));
-    IAMTimeline* timeline = reinterpret_cast<IAMTimeline*>(1);
-    EXPECT_EQ(E_OUTOFMEMORY, text->RenderText(&timeline, 0));
-    EXPECT_EQ(nullptr, timeline);
+    struct Bound {
+        const char* name;
+        size_t units;
+        HRESULT result;
+    };
+    for (const Bound& b : {Bound{"the bound itself", kRevealBoundUnits, S_OK},
+                           Bound{"a unit beyond it", kRevealBoundUnits + 1, E_OUTOFMEMORY}}) {
+        create();
+        text->SetParamType(KX_TEXT_CREDITS | KX_TEXT_USER_STRING);
+        text->SetString(CComBSTR(textOfRevealUnits(b.units)));
+        IAMTimeline* timeline = reinterpret_cast<IAMTimeline*>(1);
+        const HRESULT hr = text->RenderText(&timeline, 0);
+        CComPtr<IAMTimeline> rendered;
+        if (SUCCEEDED(hr))
+            rendered.Attach(timeline);
+        EXPECT_EQ(b.result, hr) << b.name;
+        EXPECT_EQ(SUCCEEDED(b.result), timeline != nullptr) << b.name;
+    }
 }
 
 } // namespace
