@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -272,30 +273,69 @@ Bytes denseKeyframes()
     return AnimationWriter().track(track).bytes();
 }
 
+// One track of length 1 whose empty child tracks are one more than a power of
+// two: the list of them has just grown.
+Bytes childTracks()
+{
+    Track track{0, 1, {}, {}};
+    track.children.resize((size_t(1) << 13) + 1);
+    return AnimationWriter().track(track).bytes();
+}
+
+// A symbol of as many elements as fit in the file, each naming a picture of its
+// own that is missing, then a track of length 1.
+Bytes elementsNamingMissingPictures()
+{
+    std::vector<int32_t> elements(kClaimingFileBytes / AnimationWriter::symbolBody(0, {1}).size());
+    for (size_t i = 0; i < elements.size(); ++i)
+        elements[i] = static_cast<int32_t>(i + 1);
+    return AnimationWriter().symbol(1, elements).track({0, 1, {}, {}}).bytes();
+}
+
+// As many symbols of distinct ids and no elements as fit in the file, then a
+// track of length 1.
+Bytes distinctSymbols()
+{
+    AnimationWriter writer;
+    const size_t symbolBytes = writer.symbol(0, {}).bytes().size() - AnimationWriter().bytes().size();
+    for (size_t id = 1; id < kClaimingFileBytes / symbolBytes; ++id)
+        writer.symbol(static_cast<int32_t>(id), {});
+    return writer.track({0, 1, {}, {}}).bytes();
+}
+
 // The reader asks for memory only for what it has read. A count it has not read
 // the records of costs nothing: the file's own bytes and little more. Records
-// read take what they take: at most five times their bytes, and a list that
-// grows by doubling asks in all for up to four times what it ends with.
+// read take what they take, but a read holds at most five times the file's
+// bytes at once, the file's own included; a list that grows by doubling asks
+// in all for up to four times what it ends with.
 TEST_F(AnimReaderTest, MemoryGrowsWithTheRecordsReadNotWithTheCountsClaimed)
 {
     constexpr uint64_t kNothingRead = 2;
-    constexpr uint64_t kRecordsRead = 1 + 5 * 4;
+    constexpr uint64_t kRecordsHeld = 5;
+    constexpr uint64_t kRecordsAsked = 1 + kRecordsHeld * 4;
     const struct {
         const char* name;
         std::function<Bytes()> file;
-        uint64_t timesFileBytes;
+        uint64_t askedTimesFile;
+        uint64_t heldTimesFile;
     } cases[] = {
-        {"64 levels claiming child tracks, none behind", [] { return claimingTracks(0xFF); }, kNothingRead},
-        {"64 levels claiming child tracks, empty tracks behind", [] { return claimingTracks(0); }, kRecordsRead},
-        {"a track claiming keyframes, none behind", claimingKeyframes, kNothingRead},
-        {"keyframes as dense as a file holds them", denseKeyframes, kRecordsRead},
+        {"64 levels claiming child tracks, none behind", [] { return claimingTracks(0xFF); }, kNothingRead,
+         kNothingRead},
+        {"64 levels claiming child tracks, empty tracks behind", [] { return claimingTracks(0); }, kRecordsAsked,
+         kRecordsHeld},
+        {"a track claiming keyframes, none behind", claimingKeyframes, kNothingRead, kNothingRead},
+        {"keyframes as dense as a file holds them", denseKeyframes, kRecordsAsked, kRecordsHeld},
+        {"empty child tracks, just past a power of two", childTracks, kRecordsAsked, kRecordsHeld},
+        {"elements each naming a missing picture", elementsNamingMissingPictures, kRecordsAsked, kRecordsHeld},
+        {"symbols of distinct ids", distinctSymbols, kRecordsAsked, kRecordsHeld},
     };
     for (const auto& c : cases) {
         const Bytes file = c.file();
         writeFile(dir.path() + "claims.tsk", file);
         const AllocationMeter meter;
         EXPECT_DOUBLE_EQ(1.0, measureAnimationLength(utf8ToWide(dir.path()), u"claims.tsk")) << c.name;
-        EXPECT_LE(meter.bytes(), c.timesFileBytes * file.size()) << c.name;
+        EXPECT_LE(meter.bytes(), c.askedTimesFile * file.size()) << c.name;
+        EXPECT_LE(meter.peakBytes(), c.heldTimesFile * file.size()) << c.name;
     }
 }
 
@@ -348,7 +388,7 @@ TEST_F(AnimReaderTest, PicturesTooLargeDamagedOrMissingGetNoCanvasAndTheLengthSt
         ASSERT_TRUE(animation) << c.name;
         EXPECT_TRUE(animation->canvases.empty()) << c.name;
         EXPECT_EQ(-1, animation->symbols.at(1).elements.at(0).placeholderKind) << c.name;
-        EXPECT_DOUBLE_EQ(3.0, animation->root->end - animation->root->begin) << c.name;
+        EXPECT_DOUBLE_EQ(3.0, animation->root->tracks.front().end - animation->root->tracks.front().begin) << c.name;
     }
 }
 
@@ -415,6 +455,54 @@ TEST_F(AnimReaderTest, EachPictureIsLoadedOnceAndChargedWhetherItDecodesOrNot)
         for (const AnimElement& element : animation->symbols.at(1).elements)
             kinds += (kinds.empty() ? "" : " ") + std::to_string(element.placeholderKind);
         EXPECT_EQ(c.kinds, kinds) << c.name;
+    }
+}
+
+// The tree as text: each track as its begin and end, then its keyframes' times,
+// each with M when it has a matrix and C when it has a colour transform, then
+// each child track in brackets.
+std::string outline(const AnimTrackTree& tree, size_t at = 0)
+{
+    const AnimTrack& track = tree.tracks[at];
+    std::ostringstream text;
+    text << track.begin << "-" << track.end;
+    for (uint32_t k = track.firstKeyframe; k < track.firstKeyframe + track.keyframeCount; ++k) {
+        const AnimKeyframe& keyframe = tree.keyframes.at(k);
+        text << " " << keyframe.time;
+        if (keyframe.matrix != kNoTransform)
+            text << "M" << tree.matrices.at(keyframe.matrix).translateX;
+        if (keyframe.colorTransform != kNoTransform)
+            text << "C" << tree.colorTransforms.at(keyframe.colorTransform).mult[0];
+    }
+    for (size_t child = at + 1; child < track.subtreeEnd; child = tree.tracks[child].subtreeEnd)
+        text << " (" << outline(tree, child) << ")";
+    return text.str();
+}
+
+TEST_F(AnimReaderTest, EachTrackKeepsItsKeyframesAndChildTracksInTheFilesOrder)
+{
+    const struct {
+        const char* name;
+        Track track;
+        const char* outline;
+    } cases[] = {
+        {"keyframes with and without sub-records",
+         {0.5, 4.5, {{0, 1}, {1, 1, true, true}, {2, 2, true}, {3, 2, false, true, true}}, {}},
+         "0.5-4.5 0 1M16C1 2M16 3C1"},
+        {"children, each before its own",
+         {0,
+          9,
+          {{1, 1}},
+          {{1, 2, {{1.5, 1, false, true}}, {{1, 1.5, {}, {}}, {1.5, 2, {{1.75, 1, true}}, {}}}},
+           {2, 3, {{2.5, 1, true}}, {}}}},
+         "0-9 1 (1-2 1.5C1 (1-1.5) (1.5-2 1.75M16)) (2-3 2.5M16)"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir.path() + "tree.tsk", AnimationWriter().track(c.track).bytes());
+        std::unique_ptr<Animation> animation = read("tree.tsk");
+        ASSERT_TRUE(animation && animation->root) << c.name;
+        EXPECT_EQ(c.outline, outline(*animation->root)) << c.name;
+        EXPECT_EQ(animation->root->tracks.size(), animation->root->tracks.front().subtreeEnd) << c.name;
     }
 }
 
