@@ -123,8 +123,8 @@ std::vector<unsigned char> readWholeFile(const std::string& path)
 } // namespace
 
 // The element pictures of one file: the folder they are in, the pixels still
-// allowed, and the placeholder kind each picture loaded gave by element id, so
-// that no picture is loaded twice, whatever came of it.
+// allowed, and the placeholder kind each picture looked up gave by element id,
+// so that no picture is looked up twice, whatever came of it.
 struct AnimReader::ElementPictures {
     ElementPictures(const std::u16string& readFrom, std::u16string pictureFolder)
         : within(utf8FilePath(readFrom)), folder(std::move(pictureFolder))
@@ -339,6 +339,8 @@ bool AnimReader::readElements(Body& body, int32_t count, AnimSymbol& symbol, Ani
 
 int AnimReader::pictureKind(int32_t elementId, Animation& animation, ElementPictures& pictures)
 {
+    if (pictures.kinds.size() >= kMaxElementPictures && pictures.kinds.count(elementId) == 0)
+        return kNoCanvas;
     const auto [known, first] = pictures.kinds.try_emplace(elementId, kNoCanvas);
     if (first) {
         const std::u16string path = pictures.folder + utf8ToWide(std::to_string(elementId)) + u".png";

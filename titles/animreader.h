@@ -26,7 +26,9 @@
 // kMaxElementPixels for the whole file, get no canvas. Each picture file is
 // loaded at most once per read, however many elements name it, and the size its
 // header claims counts against kMaxElementPixels once accepted, whether its
-// pixels then decode or not.
+// pixels then decode or not. Looking a picture up costs a path resolution and an
+// open, found or not: a read looks up at most kMaxElementPictures distinct
+// pictures, and an element naming any other gets no canvas.
 #pragma once
 
 #include "platform/imaging.h"
@@ -41,6 +43,8 @@ constexpr uint32_t kAnimationSignature = 0xBABEB00B;
 constexpr int kMaxTrackNesting = 64;
 constexpr UINT kMaxElementPictureSide = 4096;
 constexpr uint64_t kMaxElementPixels = uint64_t(1) << 25;
+// Far more than an animation needs: the deliverables' name two to four.
+constexpr size_t kMaxElementPictures = 1024;
 // Larger files are not read at all.
 constexpr uint64_t kMaxAnimationFileBytes = uint64_t(256) << 20;
 static_assert(kMaxAnimationFileBytes <= UINT32_MAX, "a file's tracks and keyframes are counted in 32 bits");
@@ -196,7 +200,7 @@ private:
     static bool readElements(Body& body, int32_t count, AnimSymbol& symbol, Animation& animation,
                              ElementPictures& pictures);
     // The placeholder kind of the element's picture, loaded on the first
-    // element that names it; kNoCanvas when it has none.
+    // element that names it; kNoCanvas when it has none or is not looked up.
     static int pictureKind(int32_t elementId, Animation& animation, ElementPictures& pictures);
     // Loads the picture into a canvas kept under the element id, charging the
     // budget; its placeholder kind, or kNoCanvas when it gets none.

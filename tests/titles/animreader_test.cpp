@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -92,6 +93,22 @@ protected:
             AnimReader::readFile(utf8ToWide(dir.path() + below), utf8ToWide(name));
         Gdiplus::GdiplusShutdown(token);
         return animation;
+    }
+
+    // The placeholder kinds of the elements read from a file whose one symbol's
+    // elements name the pictures given in "pics/"; only of those naming
+    // `picture`, when one is given.
+    std::string elementKinds(const std::vector<int32_t>& pictures, std::optional<int32_t> picture = std::nullopt)
+    {
+        writeFile(dir.path() + "pics.tsk", AnimationWriter().symbol(1, pictures).track({0, 1, {}, {}}).bytes());
+        const std::unique_ptr<Animation> animation = read("pics.tsk");
+        if (!animation)
+            return "not read";
+        std::string kinds;
+        for (const AnimElement& element : animation->symbols.at(1).elements)
+            if (!picture || element.id == *picture)
+                kinds += (kinds.empty() ? "" : " ") + std::to_string(element.placeholderKind);
+        return kinds;
     }
 
     ScopedTempDir dir;
@@ -447,15 +464,38 @@ TEST_F(AnimReaderTest, EachPictureIsLoadedOnceAndChargedWhetherItDecodesOrNot)
         {"an eighth of the budget named nine times is charged once", {3, 3, 3, 3, 3, 3, 3, 3, 3, 9},
          "4 4 4 4 4 4 4 4 4 0"},
     };
-    for (const auto& c : cases) {
-        writeFile(dir.path() + "pics.tsk", AnimationWriter().symbol(1, c.elements).track({0, 1, {}, {}}).bytes());
-        std::unique_ptr<Animation> animation = read("pics.tsk");
-        ASSERT_TRUE(animation) << c.name;
-        std::string kinds;
-        for (const AnimElement& element : animation->symbols.at(1).elements)
-            kinds += (kinds.empty() ? "" : " ") + std::to_string(element.placeholderKind);
-        EXPECT_EQ(c.kinds, kinds) << c.name;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(c.kinds, elementKinds(c.elements)) << c.name;
+}
+
+// Looking a picture up costs a path resolution and an open, whether the picture
+// is there or not: a read looks up so many distinct pictures and no more, and an
+// element naming another gets no canvas; one looked up before keeps its kind.
+TEST_F(AnimReaderTest, AReadLooksUpABoundedNumberOfDistinctPictures)
+{
+    writeFile(dir.path() + "pics/9.png", spelledPicture("VIDEO - A"));
+    // Elements naming n missing pictures of their own.
+    const auto missing = [](size_t n) {
+        std::vector<int32_t> ids(n);
+        for (size_t i = 0; i < n; ++i)
+            ids[i] = static_cast<int32_t>(1000 + i);
+        return ids;
+    };
+    const auto then = [](std::vector<int32_t> ids, std::vector<int32_t> more) {
+        ids.insert(ids.end(), more.begin(), more.end());
+        return ids;
+    };
+    const struct {
+        const char* name;
+        std::vector<int32_t> elements;
+        const char* kindsOfPicture9;
+    } cases[] = {
+        {"the last picture the bound allows", then(missing(kMaxElementPictures - 1), {9}), "0"},
+        {"one picture over the bound", then(missing(kMaxElementPictures), {9}), "-1"},
+        {"a picture looked up before the bound was reached", then(then({9}, missing(kMaxElementPictures)), {9}), "0 0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.kindsOfPicture9, elementKinds(c.elements, 9)) << c.name;
 }
 
 // The tree as text: each track as its begin and end, then its keyframes' times,
