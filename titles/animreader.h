@@ -45,8 +45,10 @@ constexpr UINT kMaxElementPictureSide = 4096;
 constexpr uint64_t kMaxElementPixels = uint64_t(1) << 25;
 // Far more than an animation needs: the deliverables' name two to four.
 constexpr size_t kMaxElementPictures = 1024;
-// Larger files are not read at all.
-constexpr uint64_t kMaxAnimationFileBytes = uint64_t(256) << 20;
+// Larger files are not read at all. A title's animation takes a few kilobytes
+// (the deliverables' 1 to 1.5 KB); a read's time grows with the memory it
+// fills, and this size keeps it to a fraction of a second.
+constexpr uint64_t kMaxAnimationFileBytes = uint64_t(16) << 20;
 static_assert(kMaxAnimationFileBytes <= UINT32_MAX, "a file's tracks and keyframes are counted in 32 bits");
 
 // Record ids.

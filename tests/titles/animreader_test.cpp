@@ -356,6 +356,30 @@ TEST_F(AnimReaderTest, MemoryGrowsWithTheRecordsReadNotWithTheCountsClaimed)
     }
 }
 
+// Files are read up to 16 MiB, whatever they hold; a larger one is not read at
+// all. Each file: a track of length 1, then a record the reader skips, of zeros
+// up to the size.
+TEST_F(AnimReaderTest, AFileLargerThanTheLimitHasNoLength)
+{
+    constexpr uint64_t kLimit = uint64_t(16) << 20;
+    const struct {
+        const char* name;
+        uint64_t size;
+        double length;
+    } cases[] = {
+        {"at the limit", kLimit, 1.0},
+        {"a byte over it", kLimit + 1, -1.0},
+    };
+    for (const auto& c : cases) {
+        Bytes head = AnimationWriter().track({0, 1, {}, {}}).bytes();
+        AnimationWriter::u32(head, 9);
+        AnimationWriter::u32(head, static_cast<uint32_t>(c.size - head.size() - 4));
+        writeFile(dir.path() + "large.tsk", head);
+        std::filesystem::resize_file(dir.path() + "large.tsk", c.size);
+        EXPECT_DOUBLE_EQ(c.length, measureAnimationLength(utf8ToWide(dir.path()), u"large.tsk")) << c.name;
+    }
+}
+
 TEST_F(AnimReaderTest, ElementPicturesAreClassifiedByTheTextTheirFirstPixelsSpell)
 {
     struct Case {
