@@ -1,13 +1,15 @@
 // Titles: one text object rendering the same title a thousand times, as a host
 // does when the user edits the title's text; the credits typed out from a text
 // of thousands of characters; and the animation reader measuring a 4 MiB
-// animation file, a hostile file of 16 MiB and an animation whose thousand
-// elements name one damaged picture. The renders read a deliverable's own style
-// folder from the build (its description, its animation with the element
+// animation file, an animation whose thousand elements name one damaged
+// picture, and three files as large as the reader takes: a hostile one whose
+// tracks claim children, one of keyframes, one of elements each naming a
+// picture of its own that is missing. The renders read a deliverable's own
+// style folder from the build (its description, its animation with the element
 // pictures, its sound) and write the timeline each time. Each benchmark reports
 // the process's peak resident memory so far; run one at a time
-// (--benchmark_filter=Render, =Typewriter/32000, =FourMegabyte, =Hostile or
-// =DamagedPicture) to read its own peak.
+// (--benchmark_filter=Render, =Typewriter/32000, =FourMegabyte, =Hostile,
+// =DamagedPicture, =Keyframes or =MissingPictures) to read its own peak.
 #include "benchmarks/peakmemory.h"
 #include "platform/comptr.h"
 #include "platform/des.h"
@@ -23,19 +25,49 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace {
 
 constexpr int kRenders = 1000;
 constexpr size_t kAnimationBytes = 4u << 20;
-constexpr size_t kHostileAnimationBytes = 16u << 20;
 constexpr int kElementsNamingOnePicture = 1000;
+// A record's id and length.
+constexpr size_t kRecordHeaderBytes = 8;
 
 void writeAnimation(const std::string& path, const AnimationWriter::Bytes& bytes)
 {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Writes the head, then count items (each made by `item` from its index), then
+// the tail, a block at a time: the benchmark holds next to nothing of the file.
+void writeAnimationOfItems(const std::string& path, const AnimationWriter::Bytes& head, size_t count,
+                           const std::function<void(AnimationWriter::Bytes&, size_t)>& item,
+                           const AnimationWriter::Bytes& tail)
+{
+    constexpr size_t kBlockBytes = 1u << 20;
+    std::ofstream out(path, std::ios::binary);
+    AnimationWriter::Bytes block = head;
+    for (size_t i = 0; i < count; ++i) {
+        item(block, i);
+        if (block.size() >= kBlockBytes) {
+            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+            block.clear();
+        }
+    }
+    block.insert(block.end(), tail.begin(), tail.end());
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+}
+
+// The bytes a record adds to a file: the writer's own minus its header.
+AnimationWriter::Bytes recordOf(const AnimationWriter& writer)
+{
+    const size_t headerBytes = AnimationWriter().bytes().size();
+    return AnimationWriter::Bytes(writer.bytes().begin() + static_cast<std::ptrdiff_t>(headerBytes),
+                                  writer.bytes().end());
 }
 
 // Measures the animation in the folder, which must be 30 seconds long.
@@ -114,31 +146,43 @@ void BM_MeasureFourMegabyteAnimation(benchmark::State& state)
 }
 BENCHMARK(BM_MeasureFourMegabyteAnimation)->Unit(benchmark::kMillisecond);
 
-// A root track of 30 seconds, then a track record of 16 MiB whose every level,
-// down to the deepest whose children the reader still takes, claims as many
-// child tracks as the bytes behind could hold; those bytes are empty tracks,
-// which the deepest level reads before the level above finds its children
-// missing. Peak memory as a multiple of the file's size: besides what the
-// reader takes, the benchmark holds nothing of the file.
-void BM_MeasureHostileAnimation(benchmark::State& state)
+// Peak memory as a multiple of the file's size, which the benchmark holds
+// nothing of besides what the reader takes.
+void reportPeakPerFileByte(benchmark::State& state, size_t fileBytes)
 {
-    const ScopedTempDir dir;
-    const size_t emptyTrackBytes = AnimationWriter::trackBody({}).size();
-    const size_t levels = kMaxTrackNesting;
-    const auto claimed = static_cast<int32_t>((kHostileAnimationBytes - levels * emptyTrackBytes) / emptyTrackBytes);
-    AnimationWriter::Bytes body;
-    for (size_t level = 0; level < levels; ++level) {
-        AnimationWriter::trackFields(body, 0.0, 1.0, 0);
-        AnimationWriter::i32(body, claimed);
-    }
-    body.resize(kHostileAnimationBytes, 0);
-    writeAnimation(dir.path() + "hostile.tsk", AnimationWriter().track({0.0, 30.0, {}, {}}).record(1, body).bytes());
-    body = {};
-    measureThirtySeconds(state, utf8ToWide(dir.path()), u"hostile.tsk");
-    const double fileMiB = static_cast<double>(kHostileAnimationBytes) / (1 << 20);
+    const double fileMiB = static_cast<double>(fileBytes) / (1 << 20);
     state.counters["MiB"] = fileMiB;
     reportPeakMemory(state);
     state.counters["peak_per_file_byte"] = state.counters["peak_MiB"] / fileMiB;
+}
+
+// A root track of 30 seconds, then a track record that fills the file to the
+// largest size read, whose every level, down to the deepest whose children the
+// reader still takes, claims as many child tracks as the bytes behind could
+// hold; those bytes are empty tracks, which the deepest level reads before the
+// level above finds its children missing.
+void BM_MeasureHostileAnimation(benchmark::State& state)
+{
+    const ScopedTempDir dir;
+    const AnimationWriter::Bytes emptyTrack = AnimationWriter::trackBody({});
+    AnimationWriter::Bytes head = AnimationWriter().track({0.0, 30.0, {}, {}}).bytes();
+    const size_t bodyBytes = kMaxAnimationFileBytes - head.size() - kRecordHeaderBytes;
+    const size_t levels = kMaxTrackNesting;
+    const size_t claimed = bodyBytes / emptyTrack.size() - levels;
+    AnimationWriter::u32(head, kAnimTrackRecord);
+    AnimationWriter::u32(head, static_cast<uint32_t>(bodyBytes));
+    for (size_t level = 0; level < levels; ++level) {
+        AnimationWriter::trackFields(head, 0.0, 1.0, 0);
+        AnimationWriter::i32(head, static_cast<int32_t>(claimed));
+    }
+    writeAnimationOfItems(
+        dir.path() + "hostile.tsk", head, claimed,
+        [&emptyTrack](AnimationWriter::Bytes& out, size_t) {
+            out.insert(out.end(), emptyTrack.begin(), emptyTrack.end());
+        },
+        AnimationWriter::Bytes(bodyBytes % emptyTrack.size(), 0));
+    measureThirtySeconds(state, utf8ToWide(dir.path()), u"hostile.tsk");
+    reportPeakPerFileByte(state, kMaxAnimationFileBytes);
 }
 BENCHMARK(BM_MeasureHostileAnimation)->Unit(benchmark::kMillisecond);
 
@@ -157,6 +201,58 @@ void BM_MeasureAnimationNamingOneDamagedPicture(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_MeasureAnimationNamingOneDamagedPicture)->Unit(benchmark::kMillisecond);
+
+// A file of the largest size read: one track of 30 seconds holding as many
+// keyframes as fit, each of 22 bytes with no sub-record.
+void BM_MeasureAnimationOfKeyframesAtTheLimit(benchmark::State& state)
+{
+    const ScopedTempDir dir;
+    const size_t trackBytes = AnimationWriter::trackBody({}).size();
+    AnimationWriter::Bytes keyframe;
+    AnimationWriter::keyframe(keyframe, {});
+    AnimationWriter::Bytes head = AnimationWriter().bytes();
+    const size_t count = (kMaxAnimationFileBytes - head.size() - kRecordHeaderBytes - trackBytes) / keyframe.size();
+    AnimationWriter::u32(head, kAnimTrackRecord);
+    AnimationWriter::u32(head, static_cast<uint32_t>(trackBytes + count * keyframe.size()));
+    AnimationWriter::trackFields(head, 0.0, 30.0, static_cast<int32_t>(count));
+    AnimationWriter::Bytes noChildren;
+    AnimationWriter::i32(noChildren, 0);
+    writeAnimationOfItems(
+        dir.path() + "keyframes.tsk", head, count,
+        [&keyframe](AnimationWriter::Bytes& out, size_t) { out.insert(out.end(), keyframe.begin(), keyframe.end()); },
+        noChildren);
+    measureThirtySeconds(state, utf8ToWide(dir.path()), u"keyframes.tsk");
+    reportPeakPerFileByte(state, std::filesystem::file_size(dir.path() + "keyframes.tsk"));
+}
+BENCHMARK(BM_MeasureAnimationOfKeyframesAtTheLimit)->Unit(benchmark::kMillisecond);
+
+// A file of the largest size read: one symbol of as many elements as fit, each
+// naming a picture of its own, none of which is in the (existing) picture
+// folder, then a track of 30 seconds.
+void BM_MeasureAnimationNamingMissingPicturesAtTheLimit(benchmark::State& state)
+{
+    const ScopedTempDir dir;
+    std::filesystem::create_directory(dir.path() + "missing");
+    const AnimationWriter::Bytes track = recordOf(AnimationWriter().track({0.0, 30.0, {}, {}}));
+    const size_t symbolBytes = AnimationWriter::symbolBody(1, {}).size();
+    const size_t elementBytes = AnimationWriter::symbolBody(1, {1}).size() - symbolBytes;
+    AnimationWriter::Bytes head = AnimationWriter().bytes();
+    const size_t count =
+        (kMaxAnimationFileBytes - head.size() - kRecordHeaderBytes - symbolBytes - track.size()) / elementBytes;
+    AnimationWriter::u32(head, kAnimSymbolRecord);
+    AnimationWriter::u32(head, static_cast<uint32_t>(symbolBytes + count * elementBytes));
+    AnimationWriter::i32(head, 1);
+    for (int i = 0; i < 4; ++i)
+        AnimationWriter::f64(head, 0.0);
+    AnimationWriter::i32(head, static_cast<int32_t>(count));
+    writeAnimationOfItems(
+        dir.path() + "missing.tsk", head, count,
+        [](AnimationWriter::Bytes& out, size_t i) { AnimationWriter::element(out, static_cast<int32_t>(i + 1)); },
+        track);
+    measureThirtySeconds(state, utf8ToWide(dir.path()), u"missing.tsk");
+    reportPeakPerFileByte(state, std::filesystem::file_size(dir.path() + "missing.tsk"));
+}
+BENCHMARK(BM_MeasureAnimationNamingMissingPicturesAtTheLimit)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

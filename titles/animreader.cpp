@@ -84,9 +84,31 @@ constexpr size_t kMinKeyframeBytes = 8 + kKeyframeFixedBytes;
 constexpr size_t kMinTrackBytes = 4 + 8 + 8 + 4 + 4;
 constexpr size_t kElementBytes = 4 + 48;
 
+// What a read holds rests on these: a track, keyframe or element takes at most
+// 8/7 of its least bytes in the file (a matrix or colour transform less than
+// its sub-record), and a list of them, while it doubles, holds its old block
+// and its new one, three times its entries; so with the file itself a read
+// stays under five times the file. A symbol is kept once, in a map node of
+// under three times its least bytes.
+static_assert(sizeof(AnimTrack) * 7 <= kMinTrackBytes * 8, "a track grows by at most 8/7");
+static_assert(sizeof(AnimKeyframe) * 7 <= kMinKeyframeBytes * 8, "a keyframe grows by at most 8/7");
+static_assert(sizeof(AnimElement) * 7 <= kElementBytes * 8, "an element grows by at most 8/7");
+
 bool countFits(int32_t count, size_t bytesLeft, size_t bytesEach)
 {
     return count >= 0 && static_cast<uint64_t>(count) <= bytesLeft / bytesEach;
+}
+
+// The keyframe's entry in the list, added at its first sub-record of the kind:
+// a later one replaces it.
+template <class Entry>
+Entry& entryOf(std::vector<Entry>& list, uint32_t& index)
+{
+    if (index == kNoTransform) {
+        index = static_cast<uint32_t>(list.size());
+        list.emplace_back();
+    }
+    return list[index];
 }
 
 std::vector<unsigned char> readWholeFile(const std::string& path)
@@ -101,8 +123,8 @@ std::vector<unsigned char> readWholeFile(const std::string& path)
 } // namespace
 
 // The element pictures of one file: the folder they are in, the pixels still
-// allowed, and the placeholder kind each picture loaded gave by element id, so
-// that no picture is loaded twice, whatever came of it.
+// allowed, and the placeholder kind each picture looked up gave by element id,
+// so that no picture is looked up twice, whatever came of it.
 struct AnimReader::ElementPictures {
     ElementPictures(const std::u16string& readFrom, std::u16string pictureFolder)
         : within(utf8FilePath(readFrom)), folder(std::move(pictureFolder))
@@ -191,9 +213,9 @@ std::unique_ptr<Animation> AnimReader::readFile(const std::u16string& folder, co
         file.read(length);
         Body body = file.split(length);
         if (id == kAnimTrackRecord) {
-            auto track = std::make_unique<AnimTrack>();
-            if (readTrack(body, *track, 0))
-                animation->root = std::move(track);
+            auto tree = std::make_unique<AnimTrackTree>();
+            if (readTrack(body, *tree, 0))
+                animation->root = std::move(tree);
         } else if (id == kAnimSymbolRecord) {
             AnimSymbol symbol;
             if (readSymbol(body, symbol, *animation, pictures))
@@ -207,39 +229,40 @@ std::unique_ptr<Animation> AnimReader::readFile(const std::u16string& folder, co
     return animation;
 }
 
-bool AnimReader::readTrack(Body& body, AnimTrack& track, int nesting)
+bool AnimReader::readTrack(Body& body, AnimTrackTree& tree, int nesting)
 {
+    AnimTrack track;
     int32_t keyframeCount = 0;
+    track.firstKeyframe = static_cast<uint32_t>(tree.keyframes.size());
     if (nesting > kMaxTrackNesting || !body.read(track.depth) || !body.read(track.begin) || !body.read(track.end) ||
-        !body.read(keyframeCount) || !readKeyframes(body, keyframeCount, track.keyframes))
+        !body.read(keyframeCount) || !readKeyframes(body, keyframeCount, tree))
         return false;
+    track.keyframeCount = static_cast<uint32_t>(keyframeCount);
     int32_t trackCount = 0;
     if (!body.read(trackCount) || !countFits(trackCount, body.left(), kMinTrackBytes))
         return false;
-    for (int32_t i = 0; i < trackCount; ++i) {
-        AnimTrack child;
-        if (!readTrack(body, child, nesting + 1))
+    const size_t at = tree.tracks.size();
+    tree.tracks.push_back(track);
+    for (int32_t i = 0; i < trackCount; ++i)
+        if (!readTrack(body, tree, nesting + 1))
             return false;
-        track.children.push_back(std::move(child));
-    }
+    tree.tracks[at].subtreeEnd = static_cast<uint32_t>(tree.tracks.size());
     return true;
 }
 
-bool AnimReader::readKeyframes(Body& body, int32_t count, std::vector<AnimKeyframe>& keyframes)
+bool AnimReader::readKeyframes(Body& body, int32_t count, AnimTrackTree& tree)
 {
     if (!countFits(count, body.left(), kMinKeyframeBytes))
         return false;
-    for (int32_t i = 0; i < count; ++i) {
-        AnimKeyframe keyframe;
-        if (!readKeyframe(body, keyframe))
+    for (int32_t i = 0; i < count; ++i)
+        if (!readKeyframe(body, tree))
             return false;
-        keyframes.push_back(keyframe);
-    }
     return true;
 }
 
-bool AnimReader::readKeyframe(Body& body, AnimKeyframe& keyframe)
+bool AnimReader::readKeyframe(Body& body, AnimTrackTree& tree)
 {
+    AnimKeyframe keyframe;
     uint32_t tag = 0;
     uint32_t length = 0;
     uint8_t interpolate = 0;
@@ -261,14 +284,13 @@ bool AnimReader::readKeyframe(Body& body, AnimKeyframe& keyframe)
         if (subLength > fields.left())
             return false;
         Body sub = fields.split(subLength);
-        if (id == kAnimMatrixRecord && !readMatrix(sub, keyframe.matrix))
+        if (id == kAnimMatrixRecord && !readMatrix(sub, entryOf(tree.matrices, keyframe.matrix)))
             return false;
-        if (id == kAnimColorTransformRecord) {
-            if (!readColorTransform(sub, keyframe.colorTransform))
-                return false;
-            keyframe.hasColorTransform = true;
-        }
+        if (id == kAnimColorTransformRecord &&
+            !readColorTransform(sub, entryOf(tree.colorTransforms, keyframe.colorTransform)))
+            return false;
     }
+    tree.keyframes.push_back(keyframe);
     return true;
 }
 
@@ -317,6 +339,8 @@ bool AnimReader::readElements(Body& body, int32_t count, AnimSymbol& symbol, Ani
 
 int AnimReader::pictureKind(int32_t elementId, Animation& animation, ElementPictures& pictures)
 {
+    if (pictures.kinds.size() >= kMaxElementPictures && pictures.kinds.count(elementId) == 0)
+        return kNoCanvas;
     const auto [known, first] = pictures.kinds.try_emplace(elementId, kNoCanvas);
     if (first) {
         const std::u16string path = pictures.folder + utf8ToWide(std::to_string(elementId)) + u".png";
@@ -360,8 +384,10 @@ double measureAnimationLength(const std::u16string& folder, const std::u16string
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
     double length = -1.0;
     if (std::unique_ptr<Animation> animation = AnimReader::readFile(folder, fileName))
-        if (animation->root)
-            length = animation->root->end - animation->root->begin;
+        if (animation->root) {
+            const AnimTrack& root = animation->root->tracks.front();
+            length = root.end - root.begin;
+        }
     Gdiplus::GdiplusShutdown(token);
     return length;
 }

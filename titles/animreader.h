@@ -17,11 +17,18 @@
 // reading goes on behind it; a body that does not hold what it declares (short,
 // counts beyond its bytes, tracks nested deeper than kMaxTrackNesting) is dropped
 // whole. Memory grows only with the records read, never with a count a file
-// claims: a record takes at most five times its bytes. Element pictures larger
-// than kMaxElementPictureSide on a side, or beyond kMaxElementPixels for the
-// whole file, get no canvas. Each picture file is loaded at most once per read,
-// however many elements name it, and the size its header claims counts against
-// kMaxElementPixels once accepted, whether its pixels then decode or not.
+// claims: a read holds at most five times the file's bytes at once, the file's
+// own included, besides the canvases of its element pictures. So a track record
+// is kept flat (AnimTrackTree): a track takes 32 bytes for at least 28 in the
+// file, a keyframe 24 for at least 22, and only the keyframes that have a matrix
+// or a colour transform hold one, which takes fewer bytes than its sub-record.
+// Element pictures larger than kMaxElementPictureSide on a side, or beyond
+// kMaxElementPixels for the whole file, get no canvas. Each picture file is
+// loaded at most once per read, however many elements name it, and the size its
+// header claims counts against kMaxElementPixels once accepted, whether its
+// pixels then decode or not. Looking a picture up costs a path resolution and an
+// open, found or not: a read looks up at most kMaxElementPictures distinct
+// pictures, and an element naming any other gets no canvas.
 #pragma once
 
 #include "platform/imaging.h"
@@ -36,8 +43,13 @@ constexpr uint32_t kAnimationSignature = 0xBABEB00B;
 constexpr int kMaxTrackNesting = 64;
 constexpr UINT kMaxElementPictureSide = 4096;
 constexpr uint64_t kMaxElementPixels = uint64_t(1) << 25;
-// Larger files are not read at all.
-constexpr uint64_t kMaxAnimationFileBytes = uint64_t(256) << 20;
+// Far more than an animation needs: the deliverables' name two to four.
+constexpr size_t kMaxElementPictures = 1024;
+// Larger files are not read at all. A title's animation takes a few kilobytes
+// (the deliverables' 1 to 1.5 KB); a read's time grows with the memory it
+// fills, and this size keeps it to a fraction of a second.
+constexpr uint64_t kMaxAnimationFileBytes = uint64_t(16) << 20;
+static_assert(kMaxAnimationFileBytes <= UINT32_MAX, "a file's tracks and keyframes are counted in 32 bits");
 
 // Record ids.
 enum AnimRecordId : uint32_t {
@@ -63,22 +75,39 @@ struct AnimColorTransform {
     int32_t add[4] = {0, 0, 0, 0};
 };
 
+// Where a keyframe's matrix or colour transform stands in its tree when it has
+// none: the identity matrix, no colour transform.
+constexpr uint32_t kNoTransform = UINT32_MAX;
+
 struct AnimKeyframe {
     double time = 0.0;
     int32_t symbolId = 0;
     bool interpolate = false;
     bool isLast = false;
-    AnimMatrix matrix;
-    AnimColorTransform colorTransform;
-    bool hasColorTransform = false;
+    // In the tree's matrices and colour transforms.
+    uint32_t matrix = kNoTransform;
+    uint32_t colorTransform = kNoTransform;
 };
 
 struct AnimTrack {
-    int32_t depth = 0;
     double begin = 0.0;
     double end = 0.0;
+    int32_t depth = 0;
+    // Its keyframes: keyframeCount of the tree's keyframes from firstKeyframe on.
+    uint32_t firstKeyframe = 0;
+    uint32_t keyframeCount = 0;
+    // Its child tracks follow it in the tree, each before its own descendants;
+    // the last of them ends before subtreeEnd.
+    uint32_t subtreeEnd = 0;
+};
+
+// A track with every track below it, in the file's order: the track itself
+// first.
+struct AnimTrackTree {
+    std::vector<AnimTrack> tracks;
     std::vector<AnimKeyframe> keyframes;
-    std::vector<AnimTrack> children;
+    std::vector<AnimMatrix> matrices;
+    std::vector<AnimColorTransform> colorTransforms;
 };
 
 // What an element picture stands for.
@@ -94,8 +123,8 @@ enum PlaceholderKind {
 constexpr int kNoCanvas = -1;
 
 struct AnimElement {
-    int32_t id = 0;
     AnimMatrix matrix;
+    int32_t id = 0;
     int placeholderKind = kNoCanvas;
 };
 
@@ -139,7 +168,8 @@ private:
 PlaceholderKind classifyPlaceholder(const AnimCanvas& canvas);
 
 struct Animation {
-    std::unique_ptr<AnimTrack> root;
+    // The root track and those below it.
+    std::unique_ptr<AnimTrackTree> root;
     std::map<int32_t, AnimSymbol> symbols;
     std::map<int32_t, std::unique_ptr<AnimCanvas>> canvases;
     uint32_t value = 0;
@@ -163,16 +193,16 @@ private:
     struct ElementPictures;
     // Each reads its structure at the body's position, appending each record
     // once it is read; false when the body does not hold it.
-    static bool readTrack(Body& body, AnimTrack& track, int nesting);
-    static bool readKeyframes(Body& body, int32_t count, std::vector<AnimKeyframe>& keyframes);
-    static bool readKeyframe(Body& body, AnimKeyframe& keyframe);
+    static bool readTrack(Body& body, AnimTrackTree& tree, int nesting);
+    static bool readKeyframes(Body& body, int32_t count, AnimTrackTree& tree);
+    static bool readKeyframe(Body& body, AnimTrackTree& tree);
     static bool readMatrix(Body& body, AnimMatrix& matrix);
     static bool readColorTransform(Body& body, AnimColorTransform& transform);
     static bool readSymbol(Body& body, AnimSymbol& symbol, Animation& animation, ElementPictures& pictures);
     static bool readElements(Body& body, int32_t count, AnimSymbol& symbol, Animation& animation,
                              ElementPictures& pictures);
     // The placeholder kind of the element's picture, loaded on the first
-    // element that names it; kNoCanvas when it has none.
+    // element that names it; kNoCanvas when it has none or is not looked up.
     static int pictureKind(int32_t elementId, Animation& animation, ElementPictures& pictures);
     // Loads the picture into a canvas kept under the element id, charging the
     // budget; its placeholder kind, or kNoCanvas when it gets none.

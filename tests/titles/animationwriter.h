@@ -83,11 +83,47 @@ public:
         for (int i = 0; i < 4; ++i)
             f64(body, i * 10.0);
         i32(body, static_cast<int32_t>(elementIds.size()));
-        for (int32_t element : elementIds) {
-            i32(body, element);
-            matrix(body);
-        }
+        for (int32_t id : elementIds)
+            element(body, id);
         return body;
+    }
+
+    // One element of a symbol: its id and a matrix.
+    static void element(Bytes& out, int32_t id)
+    {
+        i32(out, id);
+        matrix(out);
+    }
+
+    // One keyframe record, its length filled in.
+    static void keyframe(Bytes& out, const Keyframe& k)
+    {
+        Bytes fields;
+        f64(fields, k.time);
+        i32(fields, k.symbol);
+        fields.push_back(1);
+        fields.push_back(0);
+        if (k.withMatrix) {
+            Bytes body;
+            matrix(body);
+            subRecord(fields, 3, body, k.cutShortBy);
+        }
+        if (k.withColorTransform) {
+            Bytes body;
+            for (int i = 0; i < 4; ++i)
+                u32(body, 0x3F800000);
+            for (int i = 0; i < 4; ++i)
+                i32(body, 0);
+            subRecord(fields, 4, body, k.cutShortBy);
+        }
+        if (k.withUnknown) {
+            u32(fields, 9);
+            u32(fields, 3);
+            fields.insert(fields.end(), {1, 2, 3});
+        }
+        u32(out, 0x4B455946);
+        u32(out, static_cast<uint32_t>(fields.size()));
+        out.insert(out.end(), fields.begin(), fields.end());
     }
 
     static void u32(Bytes& out, uint32_t value)
@@ -124,36 +160,6 @@ private:
         u32(out, id);
         u32(out, static_cast<uint32_t>(body.size()));
         out.insert(out.end(), body.begin(), body.end());
-    }
-
-    static void keyframe(Bytes& out, const Keyframe& k)
-    {
-        Bytes fields;
-        f64(fields, k.time);
-        i32(fields, k.symbol);
-        fields.push_back(1);
-        fields.push_back(0);
-        if (k.withMatrix) {
-            Bytes body;
-            matrix(body);
-            subRecord(fields, 3, body, k.cutShortBy);
-        }
-        if (k.withColorTransform) {
-            Bytes body;
-            for (int i = 0; i < 4; ++i)
-                u32(body, 0x3F800000);
-            for (int i = 0; i < 4; ++i)
-                i32(body, 0);
-            subRecord(fields, 4, body, k.cutShortBy);
-        }
-        if (k.withUnknown) {
-            u32(fields, 9);
-            u32(fields, 3);
-            fields.insert(fields.end(), {1, 2, 3});
-        }
-        u32(out, 0x4B455946);
-        u32(out, static_cast<uint32_t>(fields.size()));
-        out.insert(out.end(), fields.begin(), fields.end());
     }
 
     Bytes bytes_;

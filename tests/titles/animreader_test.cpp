@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 
 namespace {
 
@@ -91,6 +93,22 @@ protected:
             AnimReader::readFile(utf8ToWide(dir.path() + below), utf8ToWide(name));
         Gdiplus::GdiplusShutdown(token);
         return animation;
+    }
+
+    // The placeholder kinds of the elements read from a file whose one symbol's
+    // elements name the pictures given in "pics/"; only of those naming
+    // `picture`, when one is given.
+    std::string elementKinds(const std::vector<int32_t>& pictures, std::optional<int32_t> picture = std::nullopt)
+    {
+        writeFile(dir.path() + "pics.tsk", AnimationWriter().symbol(1, pictures).track({0, 1, {}, {}}).bytes());
+        const std::unique_ptr<Animation> animation = read("pics.tsk");
+        if (!animation)
+            return "not read";
+        std::string kinds;
+        for (const AnimElement& element : animation->symbols.at(1).elements)
+            if (!picture || element.id == *picture)
+                kinds += (kinds.empty() ? "" : " ") + std::to_string(element.placeholderKind);
+        return kinds;
     }
 
     ScopedTempDir dir;
@@ -272,30 +290,93 @@ Bytes denseKeyframes()
     return AnimationWriter().track(track).bytes();
 }
 
+// One track of length 1 whose empty child tracks are one more than a power of
+// two: the list of them has just grown.
+Bytes childTracks()
+{
+    Track track{0, 1, {}, {}};
+    track.children.resize((size_t(1) << 13) + 1);
+    return AnimationWriter().track(track).bytes();
+}
+
+// A symbol of as many elements as fit in the file, each naming a picture of its
+// own that is missing, then a track of length 1.
+Bytes elementsNamingMissingPictures()
+{
+    std::vector<int32_t> elements(kClaimingFileBytes / AnimationWriter::symbolBody(0, {1}).size());
+    for (size_t i = 0; i < elements.size(); ++i)
+        elements[i] = static_cast<int32_t>(i + 1);
+    return AnimationWriter().symbol(1, elements).track({0, 1, {}, {}}).bytes();
+}
+
+// As many symbols of distinct ids and no elements as fit in the file, then a
+// track of length 1.
+Bytes distinctSymbols()
+{
+    AnimationWriter writer;
+    const size_t symbolBytes = writer.symbol(0, {}).bytes().size() - AnimationWriter().bytes().size();
+    for (size_t id = 1; id < kClaimingFileBytes / symbolBytes; ++id)
+        writer.symbol(static_cast<int32_t>(id), {});
+    return writer.track({0, 1, {}, {}}).bytes();
+}
+
 // The reader asks for memory only for what it has read. A count it has not read
 // the records of costs nothing: the file's own bytes and little more. Records
-// read take what they take: at most five times their bytes, and a list that
-// grows by doubling asks in all for up to four times what it ends with.
+// read take what they take, but a read holds at most five times the file's
+// bytes at once, the file's own included; a list that grows by doubling asks
+// in all for up to four times what it ends with.
 TEST_F(AnimReaderTest, MemoryGrowsWithTheRecordsReadNotWithTheCountsClaimed)
 {
     constexpr uint64_t kNothingRead = 2;
-    constexpr uint64_t kRecordsRead = 1 + 5 * 4;
+    constexpr uint64_t kRecordsHeld = 5;
+    constexpr uint64_t kRecordsAsked = 1 + kRecordsHeld * 4;
     const struct {
         const char* name;
         std::function<Bytes()> file;
-        uint64_t timesFileBytes;
+        uint64_t askedTimesFile;
+        uint64_t heldTimesFile;
     } cases[] = {
-        {"64 levels claiming child tracks, none behind", [] { return claimingTracks(0xFF); }, kNothingRead},
-        {"64 levels claiming child tracks, empty tracks behind", [] { return claimingTracks(0); }, kRecordsRead},
-        {"a track claiming keyframes, none behind", claimingKeyframes, kNothingRead},
-        {"keyframes as dense as a file holds them", denseKeyframes, kRecordsRead},
+        {"64 levels claiming child tracks, none behind", [] { return claimingTracks(0xFF); }, kNothingRead,
+         kNothingRead},
+        {"64 levels claiming child tracks, empty tracks behind", [] { return claimingTracks(0); }, kRecordsAsked,
+         kRecordsHeld},
+        {"a track claiming keyframes, none behind", claimingKeyframes, kNothingRead, kNothingRead},
+        {"keyframes as dense as a file holds them", denseKeyframes, kRecordsAsked, kRecordsHeld},
+        {"empty child tracks, just past a power of two", childTracks, kRecordsAsked, kRecordsHeld},
+        {"elements each naming a missing picture", elementsNamingMissingPictures, kRecordsAsked, kRecordsHeld},
+        {"symbols of distinct ids", distinctSymbols, kRecordsAsked, kRecordsHeld},
     };
     for (const auto& c : cases) {
         const Bytes file = c.file();
         writeFile(dir.path() + "claims.tsk", file);
         const AllocationMeter meter;
         EXPECT_DOUBLE_EQ(1.0, measureAnimationLength(utf8ToWide(dir.path()), u"claims.tsk")) << c.name;
-        EXPECT_LE(meter.bytes(), c.timesFileBytes * file.size()) << c.name;
+        EXPECT_LE(meter.bytes(), c.askedTimesFile * file.size()) << c.name;
+        EXPECT_LE(meter.peakBytes(), c.heldTimesFile * file.size()) << c.name;
+    }
+}
+
+// Files are read up to 16 MiB, whatever they hold; a larger one is not read at
+// all. Each file: a track of length 1, then a record the reader skips, of zeros
+// up to the size.
+TEST_F(AnimReaderTest, AFileLargerThanTheLimitHasNoLength)
+{
+    constexpr uint64_t kLimit = uint64_t(16) << 20;
+    const struct {
+        const char* name;
+        uint64_t size;
+        double length;
+    } cases[] = {
+        {"at the limit", kLimit, 1.0},
+        {"a byte over it", kLimit + 1, -1.0},
+    };
+    for (const auto& c : cases) {
+        Bytes head = AnimationWriter().track({0, 1, {}, {}}).bytes();
+        AnimationWriter::u32(head, 9);
+        AnimationWriter::u32(head, static_cast<uint32_t>(c.size - head.size() - 4));
+        writeFile(dir.path() + "large.tsk", head);
+        std::filesystem::resize_file(dir.path() + "large.tsk", c.size);
+        EXPECT_DOUBLE_EQ(c.length, measureAnimationLength(utf8ToWide(dir.path()), u"large.tsk")) << c.name;
     }
 }
 
@@ -348,7 +429,7 @@ TEST_F(AnimReaderTest, PicturesTooLargeDamagedOrMissingGetNoCanvasAndTheLengthSt
         ASSERT_TRUE(animation) << c.name;
         EXPECT_TRUE(animation->canvases.empty()) << c.name;
         EXPECT_EQ(-1, animation->symbols.at(1).elements.at(0).placeholderKind) << c.name;
-        EXPECT_DOUBLE_EQ(3.0, animation->root->end - animation->root->begin) << c.name;
+        EXPECT_DOUBLE_EQ(3.0, animation->root->tracks.front().end - animation->root->tracks.front().begin) << c.name;
     }
 }
 
@@ -407,14 +488,85 @@ TEST_F(AnimReaderTest, EachPictureIsLoadedOnceAndChargedWhetherItDecodesOrNot)
         {"an eighth of the budget named nine times is charged once", {3, 3, 3, 3, 3, 3, 3, 3, 3, 9},
          "4 4 4 4 4 4 4 4 4 0"},
     };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.kinds, elementKinds(c.elements)) << c.name;
+}
+
+// Looking a picture up costs a path resolution and an open, whether the picture
+// is there or not: a read looks up so many distinct pictures and no more, and an
+// element naming another gets no canvas; one looked up before keeps its kind.
+TEST_F(AnimReaderTest, AReadLooksUpABoundedNumberOfDistinctPictures)
+{
+    writeFile(dir.path() + "pics/9.png", spelledPicture("VIDEO - A"));
+    // Elements naming n missing pictures of their own.
+    const auto missing = [](size_t n) {
+        std::vector<int32_t> ids(n);
+        for (size_t i = 0; i < n; ++i)
+            ids[i] = static_cast<int32_t>(1000 + i);
+        return ids;
+    };
+    const auto then = [](std::vector<int32_t> ids, std::vector<int32_t> more) {
+        ids.insert(ids.end(), more.begin(), more.end());
+        return ids;
+    };
+    const struct {
+        const char* name;
+        std::vector<int32_t> elements;
+        const char* kindsOfPicture9;
+    } cases[] = {
+        {"the last picture the bound allows", then(missing(kMaxElementPictures - 1), {9}), "0"},
+        {"one picture over the bound", then(missing(kMaxElementPictures), {9}), "-1"},
+        {"a picture looked up before the bound was reached", then(then({9}, missing(kMaxElementPictures)), {9}), "0 0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.kindsOfPicture9, elementKinds(c.elements, 9)) << c.name;
+}
+
+// The tree as text: each track as its begin and end, then its keyframes' times,
+// each with M when it has a matrix and C when it has a colour transform, then
+// each child track in brackets.
+std::string outline(const AnimTrackTree& tree, size_t at = 0)
+{
+    const AnimTrack& track = tree.tracks[at];
+    std::ostringstream text;
+    text << track.begin << "-" << track.end;
+    for (uint32_t k = track.firstKeyframe; k < track.firstKeyframe + track.keyframeCount; ++k) {
+        const AnimKeyframe& keyframe = tree.keyframes.at(k);
+        text << " " << keyframe.time;
+        if (keyframe.matrix != kNoTransform)
+            text << "M" << tree.matrices.at(keyframe.matrix).translateX;
+        if (keyframe.colorTransform != kNoTransform)
+            text << "C" << tree.colorTransforms.at(keyframe.colorTransform).mult[0];
+    }
+    for (size_t child = at + 1; child < track.subtreeEnd; child = tree.tracks[child].subtreeEnd)
+        text << " (" << outline(tree, child) << ")";
+    return text.str();
+}
+
+TEST_F(AnimReaderTest, EachTrackKeepsItsKeyframesAndChildTracksInTheFilesOrder)
+{
+    const struct {
+        const char* name;
+        Track track;
+        const char* outline;
+    } cases[] = {
+        {"keyframes with and without sub-records",
+         {0.5, 4.5, {{0, 1}, {1, 1, true, true}, {2, 2, true}, {3, 2, false, true, true}}, {}},
+         "0.5-4.5 0 1M16C1 2M16 3C1"},
+        {"children, each before its own",
+         {0,
+          9,
+          {{1, 1}},
+          {{1, 2, {{1.5, 1, false, true}}, {{1, 1.5, {}, {}}, {1.5, 2, {{1.75, 1, true}}, {}}}},
+           {2, 3, {{2.5, 1, true}}, {}}}},
+         "0-9 1 (1-2 1.5C1 (1-1.5) (1.5-2 1.75M16)) (2-3 2.5M16)"},
+    };
     for (const auto& c : cases) {
-        writeFile(dir.path() + "pics.tsk", AnimationWriter().symbol(1, c.elements).track({0, 1, {}, {}}).bytes());
-        std::unique_ptr<Animation> animation = read("pics.tsk");
-        ASSERT_TRUE(animation) << c.name;
-        std::string kinds;
-        for (const AnimElement& element : animation->symbols.at(1).elements)
-            kinds += (kinds.empty() ? "" : " ") + std::to_string(element.placeholderKind);
-        EXPECT_EQ(c.kinds, kinds) << c.name;
+        writeFile(dir.path() + "tree.tsk", AnimationWriter().track(c.track).bytes());
+        std::unique_ptr<Animation> animation = read("tree.tsk");
+        ASSERT_TRUE(animation && animation->root) << c.name;
+        EXPECT_EQ(c.outline, outline(*animation->root)) << c.name;
+        EXPECT_EQ(animation->root->tracks.size(), animation->root->tracks.front().subtreeEnd) << c.name;
     }
 }
 
