@@ -9,8 +9,8 @@
 // Attributes: one element with as many attributes as fit in the largest file
 // (libxml2 spends time quadratic in them) fails as soon as it is read. Files
 // of that size at each of the document's bounds (attributes of one element,
-// attribute defaults, namespace declarations in force) load in time of the
-// order of the well-formed file's: they hold more nodes, up to a million.
+// namespace declarations in force) load in time of the order of the
+// well-formed file's: they hold more nodes, up to a million.
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/comptr.h"
@@ -133,15 +133,6 @@ void BM_ElementsOfTheMostAttributes(benchmark::State& state)
     loadRepeatedly(state, description(size_t(state.range(0)), "", element, ""), VARIANT_TRUE);
 }
 
-void BM_ElementsUnderTheMostAttributeDefaults(benchmark::State& state)
-{
-    std::string doctype = "<!DOCTYPE properties [<!ATTLIST p";
-    for (size_t i = 0; i < kMaxXmlAttributeDefaults; ++i)
-        doctype += " d" + std::to_string(i) + " CDATA 'v'";
-    doctype += ">]>";
-    loadRepeatedly(state, description(size_t(state.range(0)), "", "<p/>", "", doctype), VARIANT_TRUE);
-}
-
 // The declarations spread over the levels, the one the elements use outermost,
 // so that each element's search for it passes all of them.
 void BM_ElementsUnderTheMostNamespacesInForce(benchmark::State& state)
@@ -169,7 +160,6 @@ BENCHMARK(BM_MalformedCommentFullOfDashes)
 BENCHMARK(BM_WellFormedOfTheSameSize)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneElementOfAsManyAttributesAsFit)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ElementsOfTheMostAttributes)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ElementsUnderTheMostAttributeDefaults)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ElementsUnderTheMostNamespacesInForce)->Arg(int64_t(kMaxXmlDocumentBytes))->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
