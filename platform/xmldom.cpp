@@ -140,10 +140,44 @@ void stopAtFatalError(void* parserContext, xmlErrorPtr error)
     parser->errNo = error->code;
 }
 
+void ignoreMessage(void*, const char*, ...) {}
+
+void ignoreError(void*, xmlErrorPtr) {}
+
+// What libxml2 finds outside the parser's own checks (a byte sequence its
+// decoder refuses, a declaration its validity checks dislike) goes to the
+// thread's handlers, which print to standard error unless replaced. While the
+// object lives they take it in silence, whatever the thread had installed: the
+// parser fails a document that such a fault breaks on its own account.
+class ThreadMessagesTaken {
+public:
+    ThreadMessagesTaken()
+        : generic_(xmlGenericError), genericContext_(xmlGenericErrorContext), structured_(xmlStructuredError),
+          structuredContext_(xmlStructuredErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+        xmlSetStructuredErrorFunc(nullptr, ignoreError);
+    }
+    ~ThreadMessagesTaken()
+    {
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    }
+    ThreadMessagesTaken(const ThreadMessagesTaken&) = delete;
+    ThreadMessagesTaken& operator=(const ThreadMessagesTaken&) = delete;
+
+private:
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
+
 using ParserContext = std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)>;
 
 XmlTree parseText(const std::string& bytes)
 {
+    ThreadMessagesTaken messages;
     ParserContext parser(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!parser)
         return nullptr;

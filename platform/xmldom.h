@@ -20,6 +20,8 @@
 //   ancestors'). Parsing and building the tree cost time quadratic in each of
 //   these counts; within them, any document loads or fails in time in
 //   proportion to its size.
+// - libxml2 writes nothing to the process's streams: its messages go to the
+//   load, and the thread's own libxml2 error handlers are back after it.
 // - White space: a text node holding only white space (space, tab, CR, LF) is
 //   dropped from the tree unless xml:space="preserve" is in force; CDATA
 //   sections are kept. get_text concatenates the text and CDATA of the node and

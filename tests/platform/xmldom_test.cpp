@@ -6,14 +6,21 @@
 #include "platform/widestring.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -714,6 +721,76 @@ TEST_F(XmlDomTest, HostileFilesLoadOrFailCleanly)
         }
         EXPECT_EQ(std::string::npos, wideToUtf8(textOf(document)).find(kSecretText));
     }
+}
+
+// Documents about which libxml2 has something to say outside the parser's own
+// checks: bytes its decoder refuses, declarations its validity checks dislike.
+std::vector<std::string> documentsLibxmlComplainsAbout()
+{
+    return {
+        utf16("<r>") + std::string("\x00\xD8", 2) + utf16("x</r>").substr(2),
+        "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r>\x81</r>",
+        "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><r>\x8E\xFF\xFF</r>",
+        "<!DOCTYPE r [<!ATTLIST r a ID #IMPLIED><!ATTLIST r b ID #IMPLIED><!ATTLIST r c ID #IMPLIED>]><r/>",
+    };
+}
+
+// What the process writes to its standard error (the descriptor) while `run`
+// runs, caught in the file at `path`.
+std::string standardErrorDuring(const std::string& path, const std::function<void()>& run)
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int caught = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_LE(0, saved);
+    EXPECT_LE(0, caught);
+    dup2(caught, STDERR_FILENO);
+    close(caught);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(XmlDomTest, LibxmlWritesNothingToStandardError)
+{
+    const std::string written = standardErrorDuring((dir_ / "stderr.txt").string(), [&] {
+        for (const std::string& text : documentsLibxmlComplainsAbout()) {
+            VARIANT_BOOL success = VARIANT_TRUE;
+            EXPECT_EQ(S_FALSE, loadFile(newDocument(), write("noisy.xml", text), &success));
+        }
+    });
+    EXPECT_EQ("", written);
+}
+
+void countError(void* count, xmlErrorPtr)
+{
+    ++*static_cast<int*>(count);
+}
+
+void countMessage(void* count, const char*, ...)
+{
+    ++*static_cast<int*>(count);
+}
+
+TEST_F(XmlDomTest, TheThreadsLibxmlHandlersHearNothingOfALoadAndStay)
+{
+    int errors = 0;
+    int messages = 0;
+    xmlSetStructuredErrorFunc(&errors, countError);
+    xmlSetGenericErrorFunc(&messages, countMessage);
+    for (const std::string& text : documentsLibxmlComplainsAbout()) {
+        VARIANT_BOOL success = VARIANT_TRUE;
+        EXPECT_EQ(S_FALSE, loadFile(newDocument(), write("noisy.xml", text), &success));
+    }
+    EXPECT_EQ(0, errors);
+    EXPECT_EQ(0, messages);
+    EXPECT_TRUE(xmlStructuredError == countError && xmlStructuredErrorContext == &errors);
+    EXPECT_TRUE(xmlGenericError == countMessage && xmlGenericErrorContext == &messages);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    xmlSetGenericErrorFunc(nullptr, nullptr);
 }
 
 } // namespace
