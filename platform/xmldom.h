@@ -19,7 +19,8 @@
 //   kMaxXmlNamespacesInScope namespace declarations in force (its own and its
 //   ancestors'). Parsing and building the tree cost time quadratic in each of
 //   these counts; within them, any document loads or fails in time in
-//   proportion to its size.
+//   proportion to its size, save a document of many distinct names, which
+//   kMaxXmlDocumentBytes bounds.
 // - libxml2 writes nothing to the process's streams: its messages go to the
 //   load, and the thread's own libxml2 error handlers are back after it.
 // - White space: a text node holding only white space (space, tab, CR, LF) is
@@ -43,8 +44,13 @@
 #include "platform/unknown.h"
 #include "platform/variant.h"
 
-// The largest file the document loads.
-constexpr size_t kMaxXmlDocumentBytes = 4 * 1024 * 1024;
+// The largest file the document loads. The descriptions are under a kilobyte.
+// libxml2 keeps every name it reads (of elements, attributes, namespaces, and
+// short runs of white space) in a table that stops growing at a few thousand
+// slots, so a document of distinct names costs time quadratic in their count:
+// in a Release build on a busy machine, 4 MiB of element names took twelve
+// seconds to load, half a mebibyte takes a quarter to two fifths of one.
+constexpr size_t kMaxXmlDocumentBytes = 512 * 1024;
 
 // The descriptions and effect specs declare no document type, no namespace,
 // and at most nine attributes on one element; the bounds leave a wide margin.
