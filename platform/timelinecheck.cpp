@@ -94,11 +94,7 @@ private:
     // Numbers are read back from their text, the only form the walk hands out.
     static bool isFiniteNumber(const TimelineKeyRecord& key)
     {
-        if (key.type != VT_R4 && key.type != VT_R8)
-            return true;
-        double value = 0.0;
-        std::from_chars(key.value.data(), key.value.data() + key.value.size(), value);
-        return std::isfinite(value);
+        return (key.type != VT_R4 && key.type != VT_R8) || readsAsFiniteNumber(key.value);
     }
 
     // In order of start, each clip must start at or after the latest stop so far.
@@ -127,4 +123,12 @@ HRESULT checkTimeline(IAMTimeline* timeline, std::vector<std::string>& problems)
     problems.clear();
     CheckVisitor visitor(problems);
     return walkTimeline(timeline, visitor);
+}
+
+bool readsAsFiniteNumber(std::string_view text)
+{
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
 }

@@ -19,7 +19,13 @@
 #include "platform/des.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Fills `problems` (empty for a sound timeline); a failing read gives its HRESULT.
 HRESULT checkTimeline(IAMTimeline* timeline, std::vector<std::string>& problems);
+
+// Whether the text of a number property reads whole as a finite number, as the
+// check judges it: text it cannot read, text left over after the number, and
+// a number out of a double's range ("1e999", "1e-999") are none.
+bool readsAsFiniteNumber(std::string_view text);

@@ -6,14 +6,12 @@
 #include "platform/widestring.h"
 #include "platform/xmlloadlimits.h"
 
-#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,27 +48,15 @@ xmlNode* asNode(xmlDoc* doc)
     return reinterpret_cast<xmlNode*>(doc);
 }
 
-// An entity reference's first child is the entity it names; null when undeclared.
-xmlNode* referencedEntity(const xmlNode* reference)
-{
-    return reference->children;
-}
-
-// The first of the node's children as the DOM lists them: an entity reference
-// holds the entity's content, a document type declaration holds nothing.
+// The first of the node's children as the DOM lists them: a document type
+// declaration holds nothing.
 xmlNode* firstChild(const xmlNode* node)
 {
-    if (node->type == XML_DTD_NODE)
-        return nullptr;
-    if (node->type == XML_ENTITY_REF_NODE) {
-        xmlNode* entity = referencedEntity(node);
-        return entity ? entity->children : nullptr;
-    }
-    return node->children;
+    return node->type == XML_DTD_NODE ? nullptr : node->children;
 }
 
 // Visits every node below `parent` in document order, iteratively so depth costs
-// no stack; entity references are visited but not entered.
+// no stack.
 template <class Visit>
 void forEachDescendant(const xmlNode* parent, Visit visit)
 {
@@ -106,59 +92,6 @@ std::string contentOf(const xmlNode* node)
 {
     return node->content ? reinterpret_cast<const char*>(node->content) : std::string();
 }
-
-size_t contentLength(const xmlNode* node)
-{
-    return node->content ? static_cast<size_t>(xmlStrlen(node->content)) : 0;
-}
-
-// Sums the text that the nodes below a parent expand to, attribute values and
-// entities included, counting each entity's content once. Sums stop at one past
-// the limit; an entity that contains itself counts as over the limit.
-class ExpandedSize {
-public:
-    static constexpr size_t kOverLimit = kMaxXmlDocumentBytes + 1;
-
-    size_t below(const xmlNode* parent)
-    {
-        size_t total = 0;
-        forEachDescendant(parent, [&](xmlNode* node) { total = std::min(total + ofNode(node), kOverLimit); });
-        return total;
-    }
-
-private:
-    size_t ofNode(const xmlNode* node)
-    {
-        if (isTextNode(node))
-            return contentLength(node);
-        if (node->type == XML_ENTITY_REF_NODE)
-            return ofReference(node);
-        if (node->type == XML_ELEMENT_NODE)
-            return ofAttributes(node);
-        return 0;
-    }
-
-    size_t ofAttributes(const xmlNode* element)
-    {
-        size_t total = 0;
-        for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
-            total = std::min(total + below(reinterpret_cast<const xmlNode*>(attribute)), kOverLimit);
-        return total;
-    }
-
-    size_t ofReference(const xmlNode* reference)
-    {
-        const xmlNode* entity = referencedEntity(reference);
-        if (!entity)
-            return 0;
-        auto [known, added] = entitySizes_.emplace(entity, kOverLimit);
-        if (added)
-            known->second = below(entity);
-        return known->second;
-    }
-
-    std::map<const xmlNode*, size_t> entitySizes_;
-};
 
 // Drops every text node of white space alone, except where xml:space="preserve"
 // is in force.
@@ -196,12 +129,8 @@ bool readLimitedFile(const std::string& path, std::string& bytes)
 // A document that is not well-formed never loads, so its first fatal error ends
 // the parse: left to go on, libxml2 reports and copies an error for every later
 // fault, and some faults repeated (a comment full of "--") cost time quadratic
-// in the file's size. Errors that leave a document well-formed go on.
-//
-// An entity's content is parsed by a parser of its own, which hands its error
-// to the document's parser; stopping records itself as the error, so the real
-// one is put back for the document's parser to act on (an entity loop among
-// them).
+// in the file's size. Errors that leave a document well-formed go on. Stopping
+// records itself as the parser's error, so the real one is put back.
 void stopAtFatalError(void* parserContext, xmlErrorPtr error)
 {
     if (!error || error->level != XML_ERR_FATAL)
@@ -211,10 +140,44 @@ void stopAtFatalError(void* parserContext, xmlErrorPtr error)
     parser->errNo = error->code;
 }
 
+void ignoreMessage(void*, const char*, ...) {}
+
+void ignoreError(void*, xmlErrorPtr) {}
+
+// What libxml2 finds outside the parser's own checks (a byte sequence its
+// decoder refuses, a declaration its validity checks dislike) goes to the
+// thread's handlers, which print to standard error unless replaced. While the
+// object lives they take it in silence, whatever the thread had installed: the
+// parser fails a document that such a fault breaks on its own account.
+class ThreadMessagesTaken {
+public:
+    ThreadMessagesTaken()
+        : generic_(xmlGenericError), genericContext_(xmlGenericErrorContext), structured_(xmlStructuredError),
+          structuredContext_(xmlStructuredErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+        xmlSetStructuredErrorFunc(nullptr, ignoreError);
+    }
+    ~ThreadMessagesTaken()
+    {
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    }
+    ThreadMessagesTaken(const ThreadMessagesTaken&) = delete;
+    ThreadMessagesTaken& operator=(const ThreadMessagesTaken&) = delete;
+
+private:
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
+
 using ParserContext = std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)>;
 
 XmlTree parseText(const std::string& bytes)
 {
+    ThreadMessagesTaken messages;
     ParserContext parser(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!parser)
         return nullptr;
@@ -224,8 +187,7 @@ XmlTree parseText(const std::string& bytes)
     XmlTree tree(xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                    kParseOptions),
                  xmlFreeDoc);
-    if (!tree || limits.exceeded() || !xmlDocGetRootElement(tree.get()) ||
-        ExpandedSize().below(asNode(tree.get())) > kMaxXmlDocumentBytes)
+    if (!tree || limits.refused() || !xmlDocGetRootElement(tree.get()))
         return nullptr;
     dropBlankText(tree.get());
     return tree;
@@ -286,15 +248,12 @@ DOMNodeType nodeType(const xmlNode* node)
     return NODE_INVALID;
 }
 
-// Text and CDATA below the parent in document order, entities expanded. The
-// load has measured every expansion, so this recursion ends and stays bounded.
+// Text and CDATA below the parent in document order.
 void appendTextBelow(const xmlNode* parent, std::string& text)
 {
     forEachDescendant(parent, [&](xmlNode* node) {
         if (isTextNode(node))
             text += contentOf(node);
-        else if (node->type == XML_ENTITY_REF_NODE && referencedEntity(node))
-            appendTextBelow(referencedEntity(node), text);
     });
 }
 

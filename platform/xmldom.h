@@ -4,21 +4,25 @@
 // What the document does, whatever its properties say:
 // - It loads local files (or their bytes) only, synchronously, never
 //   validates, and never reads anything but that file: no network, no external
-//   DTD or entity. An external entity reference stays in the tree as a node
-//   without content.
-// - Internal entities declared in the document expand into the node texts; a
-//   document whose texts would grow beyond kMaxXmlDocumentBytes that way fails
-//   its load, so nested or repeated entities cannot blow up memory.
+//   DTD or entity. A reference to an entity nothing declares stays in the tree
+//   as a node without content.
+// - A document type with an internal subset fails the load, whatever the
+//   subset holds: declarations of entities, attribute lists, elements and
+//   notations each cost libxml2 more than their size, and no description or
+//   effect spec declares any. A document type of a name alone, or with an
+//   external identifier (never read), loads.
 // - A file larger than kMaxXmlDocumentBytes, nesting deeper than libxml2's limit
 //   of 256 elements, or malformed, truncated or non-XML content fails the load:
 //   load gives S_FALSE and VARIANT_FALSE, and the document is empty again.
 // - So does a start tag with more than kMaxXmlAttributes attributes (namespace
-//   declarations included), in the document or in an entity it declares, a
-//   document type declaring more than kMaxXmlAttributeDefaults attribute
-//   defaults, and an element with more than kMaxXmlNamespacesInScope namespace
-//   declarations in force (its own and its ancestors'). Parsing and building the
-//   tree cost time quadratic in each of these counts; within them, any document
-//   loads or fails in time in proportion to its size.
+//   declarations included) and an element with more than
+//   kMaxXmlNamespacesInScope namespace declarations in force (its own and its
+//   ancestors'). Parsing and building the tree cost time quadratic in each of
+//   these counts; within them, any document loads or fails in time in
+//   proportion to its size, save a document of many distinct names, which
+//   kMaxXmlDocumentBytes bounds.
+// - libxml2 writes nothing to the process's streams: its messages go to the
+//   load, and the thread's own libxml2 error handlers are back after it.
 // - White space: a text node holding only white space (space, tab, CR, LF) is
 //   dropped from the tree unless xml:space="preserve" is in force; CDATA
 //   sections are kept. get_text concatenates the text and CDATA of the node and
@@ -40,15 +44,17 @@
 #include "platform/unknown.h"
 #include "platform/variant.h"
 
-// The largest file the document loads, and the most text its nodes may expand to.
-constexpr size_t kMaxXmlDocumentBytes = 4 * 1024 * 1024;
+// The largest file the document loads. The descriptions are under a kilobyte.
+// libxml2 keeps every name it reads (of elements, attributes, namespaces, and
+// short runs of white space) in a table that stops growing at a few thousand
+// slots, so a document of distinct names costs time quadratic in their count:
+// in a Release build on a busy machine, 4 MiB of element names took twelve
+// seconds to load, half a mebibyte takes a quarter to two fifths of one.
+constexpr size_t kMaxXmlDocumentBytes = 512 * 1024;
 
 // The descriptions and effect specs declare no document type, no namespace,
 // and at most nine attributes on one element; the bounds leave a wide margin.
 constexpr size_t kMaxXmlAttributes = 256;
-// Defaults never show in the tree, but each element of the name they are
-// declared for merges them all.
-constexpr size_t kMaxXmlAttributeDefaults = 16;
 constexpr size_t kMaxXmlNamespacesInScope = 64;
 
 enum DOMNodeType {

@@ -57,9 +57,7 @@ bool decodedAsParsed(const xmlParserCtxt& parser, std::string_view document, std
 } // namespace
 
 // The parser's calls that the limits take over; each hands on to libxml2's own
-// tree building. An entity's content is parsed by a parser of its own, which
-// shares the document parser's calls and private data, so every element and
-// declaration of the load passes here.
+// tree building.
 struct XmlLoadLimitsCalls {
     static XmlLoadLimits& limitsOf(void* parserContext)
     {
@@ -68,7 +66,7 @@ struct XmlLoadLimitsCalls {
 
     static void refuse(void* parserContext)
     {
-        limitsOf(parserContext).exceeded_ = true;
+        limitsOf(parserContext).refused_ = true;
         xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(parserContext);
         parser->wellFormed = 0;
         xmlStopParser(parser);
@@ -83,23 +81,19 @@ struct XmlLoadLimitsCalls {
             refuse(parserContext);
     }
 
-    static void entityDecl(void* parserContext, const xmlChar* name, int type, const xmlChar* publicId,
-                           const xmlChar* systemId, xmlChar* content)
+    // libxml2 calls this with the input past the document type's name, external
+    // identifiers and the white space after them, and opens an internal subset
+    // next if the input stands at a '[' (decoded, whatever the document's
+    // encoding).
+    static void internalSubset(void* parserContext, const xmlChar* name, const xmlChar* publicId,
+                               const xmlChar* systemId)
     {
-        xmlSAX2EntityDecl(parserContext, name, type, publicId, systemId, content);
-        if (content && mostAttributesOfAStartTag(reinterpret_cast<const char*>(content)) > kMaxXmlAttributes)
+        const xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(parserContext);
+        if (*parser->input->cur == '[') {
             refuse(parserContext);
-    }
-
-    // The declaration is handed on whatever comes of it: libxml2 takes the
-    // enumeration's ownership there.
-    static void attributeDecl(void* parserContext, const xmlChar* element, const xmlChar* name, int type,
-                              int defaultKind, const xmlChar* defaultValue, xmlEnumerationPtr enumeration)
-    {
-        xmlSAX2AttributeDecl(parserContext, element, name, type, defaultKind, defaultValue, enumeration);
-        XmlLoadLimits& limits = limitsOf(parserContext);
-        if (defaultValue && ++limits.attributeDefaults_ > kMaxXmlAttributeDefaults)
-            refuse(parserContext);
+            return;
+        }
+        xmlSAX2InternalSubset(parserContext, name, publicId, systemId);
     }
 
     static void startElementNs(void* parserContext, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
@@ -131,8 +125,7 @@ XmlLoadLimits::XmlLoadLimits(xmlParserCtxt* parser, std::string_view document) :
 {
     parser->_private = this;
     parser->sax->startDocument = XmlLoadLimitsCalls::startDocument;
-    parser->sax->entityDecl = XmlLoadLimitsCalls::entityDecl;
-    parser->sax->attributeDecl = XmlLoadLimitsCalls::attributeDecl;
+    parser->sax->internalSubset = XmlLoadLimitsCalls::internalSubset;
     parser->sax->startElementNs = XmlLoadLimitsCalls::startElementNs;
     parser->sax->endElementNs = XmlLoadLimitsCalls::endElementNs;
 }

@@ -124,7 +124,7 @@ TEST_F(HostileSpecs, LoadOrFailCleanlyInEitherForm)
         {"an outside entity is never read",
          kHeader + "<!DOCTYPE properties [<!ENTITY id SYSTEM \"file:///etc/hostname\">]>"
                    "<properties><Neon><p name='T' type='text'>&id;</p></Neon></properties>",
-         "effects=1 properties=1 sounds=0"},
+         "unreadable"},
         {"an outside entity in an attribute",
          kHeader + "<!DOCTYPE properties [<!ENTITY id SYSTEM \"file:///etc/hostname\">]>"
                    "<properties><effect clsid='&id;'/></properties>",
@@ -132,7 +132,7 @@ TEST_F(HostileSpecs, LoadOrFailCleanlyInEitherForm)
         {"an entity hiding a path out of the folder",
          kHeader + "<!DOCTYPE properties [<!ENTITY up \"../..\">]>"
                    "<properties><Neon><p name='F' type='path' value='&up;/secret'/></Neon></properties>",
-         "effects=1 properties=0 sounds=0"},
+         "unreadable"},
         {"paths out of the folder",
          properties("<stack><Neon><p name='F' type='path' value='/etc/passwd'/><p name='G' type='path' value='ok.png'/>"
                     "</Neon><soundfx><s file='../../x.wav'/><s file='C:\\x.wav'/><s file='ok.wav'/></soundfx></stack>"),

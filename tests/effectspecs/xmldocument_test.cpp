@@ -519,7 +519,7 @@ TEST_F(XmlDocuments, HostileFilesLoadOrFailCleanlyInEitherForm)
         {"external entity",
          "<?xml version=\"1.0\"?><!DOCTYPE properties [<!ENTITY leak SYSTEM \"file://" + secret +
              "\">]><properties><n>&leak;</n></properties>",
-         true},
+         false},
         {"scrambled with another table", otherTable, false},
     };
     for (const Case& c : cases) {

@@ -142,6 +142,34 @@ TEST(TimelineCheck, FindsEachKindOfProblem)
     }
 }
 
+struct NumberTextCase {
+    const char* name;
+    const char* text;
+    bool finite;
+};
+
+// The walk hands numbers out as the shortest text that reads back; anything
+// that does not read back whole as a finite number is a problem to report.
+TEST(TimelineCheck, ReadsANumberOnlyWholeAndFinite)
+{
+    const NumberTextCase cases[] = {
+        {"a plain number", "1.5", true},
+        {"negative zero", "-0", true},
+        {"the largest double", "1.7976931348623157e+308", true},
+        {"the smallest double, subnormal", "5e-324", true},
+        {"not a number", "nan", false},
+        {"minus infinity", "-inf", false},
+        {"beyond the largest double", "1e999", false},
+        {"below the smallest double", "1e-999", false},
+        {"empty", "", false},
+        {"a word", "abc", false},
+        {"a number with text after it", "1.5x", false},
+        {"a number with a space before it", " 1", false},
+    };
+    for (const NumberTextCase& c : cases)
+        EXPECT_EQ(c.finite, readsAsFiniteNumber(c.text)) << c.name;
+}
+
 TEST(TimelineCheck, AFailingReadIsReported)
 {
     CComPtr<IAMTimeline> timeline = sampleTimeline();

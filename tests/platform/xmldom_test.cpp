@@ -6,14 +6,21 @@
 #include "platform/widestring.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -339,22 +346,20 @@ TEST_F(XmlDomTest, MatchesPrefixedNamesAsWritten)
     EXPECT_FALSE(select(a, u"@v"));
 }
 
-TEST_F(XmlDomTest, InternalEntitiesExpandIntoTheText)
+// An external subset is never read, so what it might declare stays unknown.
+TEST_F(XmlDomTest, ReferencesToUndeclaredEntitiesStayEmptyNodes)
 {
-    CComPtr<IXMLDOMDocument> document =
-        loaded("<!DOCTYPE r [<!ENTITY who \"big &amp; <b>wide</b> world\"><!ENTITY name \"Ann &amp; Bo\">]>"
-               "<r a=\"&name;s\">hello &who;</r>");
+    CComPtr<IXMLDOMDocument> document = loaded("<!DOCTYPE r SYSTEM \"r.dtd\"><r>hello &who;</r>");
     CComPtr<IXMLDOMNode> r = select(document, u"r");
     ASSERT_TRUE(r);
-    EXPECT_EQ(u"hello big & wide world", textOf(r));
-    EXPECT_EQ(u"Ann & Bos", textOf(select(r, u"@a")));
+    EXPECT_EQ(u"hello", textOf(r));
 
     CComPtr<IXMLDOMNodeList> children = childrenOf(r);
     ASSERT_EQ(2, lengthOf(children));
     CComPtr<IXMLDOMNode> reference = itemOf(children, 1);
     EXPECT_EQ(NODE_ENTITY_REFERENCE, typeOf(reference));
     EXPECT_EQ(u"who", nameOf(reference));
-    EXPECT_EQ(3, lengthOf(childrenOf(reference)));
+    EXPECT_EQ(0, lengthOf(childrenOf(reference)));
 
     CComPtr<IXMLDOMNodeList> top = childrenOf(document);
     ASSERT_EQ(2, lengthOf(top));
@@ -564,15 +569,6 @@ std::string attributesUpToTheSizeLimit()
     }
 }
 
-// A document type declaring `count` attribute defaults of the root.
-std::string attributeDefaults(size_t count)
-{
-    std::string text = "<!DOCTYPE r [<!ATTLIST r";
-    for (size_t i = 0; i < count; ++i)
-        text += " d" + std::to_string(i) + " CDATA 'v'";
-    return text + ">]><r/>";
-}
-
 // Elements nested `levels` deep, each declaring `each` namespaces, around an
 // element in the outermost one.
 std::string namespacesInScope(size_t levels, size_t each)
@@ -647,21 +643,21 @@ TEST_F(XmlDomTest, HostileFilesLoadOrFailCleanly)
         {"quadratic blowup in an attribute", withBigEntity("<r a=\"" + hundredBigReferences() + "\"/>"),
          Outcome::Fails},
         {"quadratic blowup through an entity", withBigEntity("<r>&all;</r>"), Outcome::Fails},
-        {"one big entity", withBigEntity("<r>&big;</r>"), Outcome::Loads},
+        {"one big entity", withBigEntity("<r>&big;</r>"), Outcome::Fails},
         {"entity loop", "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r>&a;</r>", Outcome::Fails},
-        {"entity chain 5 long", entityChain(5), Outcome::Loads},
+        {"entity chain 5 long", entityChain(5), Outcome::Fails},
         {"entity chain 5000 long", entityChain(5000), Outcome::Fails},
         {"external entity of a local file",
-         "<!DOCTYPE r [<!ENTITY leak SYSTEM \"file://" + secret + "\">]><r>&leak;</r>", Outcome::Loads},
+         "<!DOCTYPE r [<!ENTITY leak SYSTEM \"file://" + secret + "\">]><r>&leak;</r>", Outcome::Fails},
         {"external entity by relative path", "<!DOCTYPE r [<!ENTITY leak SYSTEM \"secret.txt\">]><r>&leak;</r>",
-         Outcome::Loads},
+         Outcome::Fails},
         {"external parameter entity",
          "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + secretDtd + "\"> %p;]><r>&leak;</r>", Outcome::Fails},
         {"external DTD of a local file", "<!DOCTYPE r SYSTEM \"" + secretDtd + "\"><r>&leak;</r>", Outcome::Loads},
         {"DTD with a network reference", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>ok</r>",
          Outcome::Loads},
         {"parameter entity with a network reference",
-         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/p.dtd\"> %p;]><r>ok</r>", Outcome::Loads},
+         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/p.dtd\"> %p;]><r>ok</r>", Outcome::Fails},
         {"as many attributes as a start tag may have", "<r" + attributes(kMaxXmlAttributes) + "/>", Outcome::Loads},
         {"one attribute more", "<r" + attributes(kMaxXmlAttributes + 1) + "/>", Outcome::Fails},
         {"one element with as many attributes as fit in the size limit", attributesUpToTheSizeLimit(), Outcome::Fails},
@@ -680,9 +676,27 @@ TEST_F(XmlDomTest, HostileFilesLoadOrFailCleanly)
         {"an entity's start tag with one attribute more, written with character references",
          "<!DOCTYPE r [<!ENTITY e \"&#60;e" + attributes(kMaxXmlAttributes + 1, "&#61;") + "/>\">]><r/>",
          Outcome::Fails},
-        {"as many attribute defaults as a document type may declare", attributeDefaults(kMaxXmlAttributeDefaults),
+        {"an attribute default", "<!DOCTYPE r [<!ATTLIST r d CDATA 'v'>]><r/>", Outcome::Fails},
+        {"entities expanding to nothing",
+         "<!DOCTYPE r [<!ENTITY e \"\"><!ENTITY n \"&e;&e;&e;\">]><r a=\"&n;&n;\">&n;&n;</r>", Outcome::Fails},
+        {"attributes of type ID", "<!DOCTYPE r [<!ATTLIST r a ID #IMPLIED><!ATTLIST r b ID #IMPLIED>]><r a='x'/>",
+         Outcome::Fails},
+        {"an enumerated attribute type", "<!DOCTYPE r [<!ATTLIST r a (x|y|z) #IMPLIED>]><r a='x'/>", Outcome::Fails},
+        {"a NOTATION attribute type", "<!DOCTYPE r [<!ATTLIST r a NOTATION (x|y) #IMPLIED>]><r/>", Outcome::Fails},
+        {"an element declaration", "<!DOCTYPE r [<!ELEMENT r (a|b)*>]><r/>", Outcome::Fails},
+        {"a notation declaration", "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\">]><r/>", Outcome::Fails},
+        {"a parameter entity declaring an entity", "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><r>&e;</r>",
+         Outcome::Fails},
+        {"declarations in UTF-16", utf16("<!DOCTYPE r [<!ENTITY e 'x'><!ELEMENT r ANY>]><r>&e;</r>"), Outcome::Fails},
+        {"declarations after an external identifier", "<!DOCTYPE r SYSTEM \"r.dtd\" [<!ELEMENT r ANY>]><r/>",
+         Outcome::Fails},
+        {"declarations after white space", "<!DOCTYPE r \n\t [<!ELEMENT r ANY>]><r/>", Outcome::Fails},
+        {"an empty internal subset", "<!DOCTYPE r []><r/>", Outcome::Fails},
+        {"an internal subset of a comment alone", "<!DOCTYPE r [<!-- c -->]><r/>", Outcome::Fails},
+        {"a document type of a name alone", "<!DOCTYPE r><r>ok</r>", Outcome::Loads},
+        {"a document type of a name alone in UTF-16", utf16("<!DOCTYPE r ><r>ok</r>"), Outcome::Loads},
+        {"a document type with a public identifier", "<!DOCTYPE r PUBLIC \"-//x//r\" \"r.dtd\"><r>ok</r>",
          Outcome::Loads},
-        {"one attribute default more", attributeDefaults(kMaxXmlAttributeDefaults + 1), Outcome::Fails},
         {"as many namespace declarations in force as allowed", namespacesInScope(4, kMaxXmlNamespacesInScope / 4),
          Outcome::Loads},
         {"one namespace declaration in force more", namespacesInScope(kMaxXmlNamespacesInScope + 1, 1), Outcome::Fails},
@@ -707,6 +721,76 @@ TEST_F(XmlDomTest, HostileFilesLoadOrFailCleanly)
         }
         EXPECT_EQ(std::string::npos, wideToUtf8(textOf(document)).find(kSecretText));
     }
+}
+
+// Documents about which libxml2 has something to say outside the parser's own
+// checks: bytes its decoder refuses, declarations its validity checks dislike.
+std::vector<std::string> documentsLibxmlComplainsAbout()
+{
+    return {
+        utf16("<r>") + std::string("\x00\xD8", 2) + utf16("x</r>").substr(2),
+        "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r>\x81</r>",
+        "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><r>\x8E\xFF\xFF</r>",
+        "<!DOCTYPE r [<!ATTLIST r a ID #IMPLIED><!ATTLIST r b ID #IMPLIED><!ATTLIST r c ID #IMPLIED>]><r/>",
+    };
+}
+
+// What the process writes to its standard error (the descriptor) while `run`
+// runs, caught in the file at `path`.
+std::string standardErrorDuring(const std::string& path, const std::function<void()>& run)
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int caught = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_LE(0, saved);
+    EXPECT_LE(0, caught);
+    dup2(caught, STDERR_FILENO);
+    close(caught);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(XmlDomTest, LibxmlWritesNothingToStandardError)
+{
+    const std::string written = standardErrorDuring((dir_ / "stderr.txt").string(), [&] {
+        for (const std::string& text : documentsLibxmlComplainsAbout()) {
+            VARIANT_BOOL success = VARIANT_TRUE;
+            EXPECT_EQ(S_FALSE, loadFile(newDocument(), write("noisy.xml", text), &success));
+        }
+    });
+    EXPECT_EQ("", written);
+}
+
+void countError(void* count, xmlErrorPtr)
+{
+    ++*static_cast<int*>(count);
+}
+
+void countMessage(void* count, const char*, ...)
+{
+    ++*static_cast<int*>(count);
+}
+
+TEST_F(XmlDomTest, TheThreadsLibxmlHandlersHearNothingOfALoadAndStay)
+{
+    int errors = 0;
+    int messages = 0;
+    xmlSetStructuredErrorFunc(&errors, countError);
+    xmlSetGenericErrorFunc(&messages, countMessage);
+    for (const std::string& text : documentsLibxmlComplainsAbout()) {
+        VARIANT_BOOL success = VARIANT_TRUE;
+        EXPECT_EQ(S_FALSE, loadFile(newDocument(), write("noisy.xml", text), &success));
+    }
+    EXPECT_EQ(0, errors);
+    EXPECT_EQ(0, messages);
+    EXPECT_TRUE(xmlStructuredError == countError && xmlStructuredErrorContext == &errors);
+    EXPECT_TRUE(xmlGenericError == countMessage && xmlGenericErrorContext == &messages);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    xmlSetGenericErrorFunc(nullptr, nullptr);
 }
 
 } // namespace
