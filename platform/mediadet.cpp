@@ -8,6 +8,7 @@
 #include "platform/widestring.h"
 
 extern "C" {
+#include <libavcodec/codec.h>
 #include <libavformat/avformat.h>
 #include <libavformat/avio.h>
 #include <libavutil/dict.h>
@@ -23,6 +24,7 @@ extern "C" {
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -43,11 +45,13 @@ struct AvFormat {
     decltype(&avformat_open_input) openInput = nullptr;
     decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
     decltype(&avformat_close_input) closeInput = nullptr;
+    decltype(&av_codec_iterate) codecIterate = nullptr;
+    decltype(&av_codec_is_decoder) codecIsDecoder = nullptr;
 
     bool loaded() const
     {
         return logSetLevel && dictSet && dictSetInt && dictFree && malloc && freep && ioAllocContext && ioContextFree &&
-               allocContext && openInput && findStreamInfo && closeInput;
+               allocContext && openInput && findStreamInfo && closeInput && codecIterate && codecIsDecoder;
     }
 };
 
@@ -76,6 +80,9 @@ const AvFormat& avFormat()
         bind(handle, "avformat_open_input", functions.openInput);
         bind(handle, "avformat_find_stream_info", functions.findStreamInfo);
         bind(handle, "avformat_close_input", functions.closeInput);
+        // The codecs' library comes with the demuxers' as one of its own.
+        bind(handle, "av_codec_iterate", functions.codecIterate);
+        bind(handle, "av_codec_is_decoder", functions.codecIsDecoder);
         // The library stays for the life of the process: a context it opened
         // may be closed at any time.
         return functions;
@@ -85,6 +92,29 @@ const AvFormat& avFormat()
 
 // The containers the host's video and sound files come in.
 constexpr char kContainers[] = "avi,matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,asf,mpeg,mpegts,flv,ogg,nut,dv,wav,mp3";
+
+// The decoders the demuxer may open, as it decodes a stream's first frames to
+// learn what the container leaves out: every one but those of pictures. A
+// picture costs what its own header declares, whatever the file's size (one
+// frame of 8192 x 8192 at 16 bits a channel is 384 MiB and seconds of work),
+// and a video's length comes from the container and the timestamps all the
+// same (only a video of a few frames in MPEG-TS or MPEG-PS can come out up to
+// a frame shorter: how long its last frame lasts, a decoder would have said).
+// Sound is still decoded: where the container gives no frame durations (AAC in
+// MPEG-TS) the length counts the last frame, whose size only the decoder knows.
+const std::string& decodersBesidesPictures()
+{
+    static const std::string names = [] {
+        const AvFormat& av = avFormat();
+        std::string list;
+        void* at = nullptr;
+        while (const AVCodec* codec = av.codecIterate(&at))
+            if (codec->type != AVMEDIA_TYPE_VIDEO && av.codecIsDecoder(codec))
+                list += (list.empty() ? "" : ",") + std::string(codec->name);
+        return list;
+    }();
+    return names;
+}
 
 struct FormatContextCloser {
     void operator()(AVFormatContext* context) const { avFormat().closeInput(&context); }
@@ -202,6 +232,9 @@ std::unique_ptr<ProbedMedia> openMediaFile(const std::string& path)
     av.dictSet(&options, "protocol_whitelist", "file", 0);
     av.dictSet(&options, "format_whitelist", kContainers, 0);
     av.dictSetInt(&options, "probesize", kMediaProbeBytes, 0);
+    // Also for the streams the demuxer only finds as it reads. An empty list
+    // allows no decoder, where none would allow all.
+    av.dictSet(&options, "codec_whitelist", decodersBesidesPictures().c_str(), 0);
     // The name only hints at the container: the reads go through the input.
     const std::string url = "file:" + path;
     // A failed open frees the context.

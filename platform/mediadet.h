@@ -12,6 +12,11 @@
 // seeks and whatever it asks for. A file it cannot judge within that (one frame
 // followed by gigabytes of padding the demuxer would search through) fails as
 // an unreadable file does: its length is unknown.
+//
+// No picture is decoded, whatever size a stream or frame declares: a video's
+// length comes from its container's headers and timestamps, and a frame of
+// 16000 x 16000 costs the probe no more than one of 32 x 24. Sound is still
+// decoded where the demuxer needs it for a length.
 #pragma once
 
 #include "platform/unknown.h"

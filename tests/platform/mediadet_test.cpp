@@ -6,12 +6,16 @@
 #include "platform/mediadet.h"
 #include "platform/mediatype.h"
 #include "platform/widestring.h"
+#include "tests/platform/picturefiles.h"
 #include "tests/platform/videofiles.h"
 #include "tests/support/scopedtempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -80,6 +84,98 @@ TEST(MediaDet, WhatIsNotAReadableVideoFailsAndLeavesNoFileOpen)
         EXPECT_EQ(0, streams);
         double length = 0;
         EXPECT_EQ(E_INVALIDARG, detector->get_StreamLength(&length)) << name;
+    }
+}
+
+// What a probe answered in a child process, and how far the peak of the
+// child's resident memory rose while it ran.
+struct ChildProbe {
+    bool reported = false;
+    HRESULT opened = E_FAIL;
+    double length = 0;
+    long peakRoseKiB = 0;
+};
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A child starts with this process's pages, so the rise of its peak is what
+// the probe itself held at its most.
+ChildProbe probeInChild(const std::string& path)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        ChildProbe probe;
+        probe.reported = true;
+        const long before = peakResidentKiB();
+        {
+            CComPtr<IMediaDet> detector = createDetector();
+            probe.opened = detector->put_Filename(CComBSTR(utf8ToWide(path)));
+            if (SUCCEEDED(probe.opened))
+                detector->get_StreamLength(&probe.length);
+        }
+        probe.peakRoseKiB = peakResidentKiB() - before;
+        _exit(write(channel[1], &probe, sizeof probe) == sizeof probe ? 0 : 1);
+    }
+    close(channel[1]);
+    ChildProbe probe;
+    if (child < 0 || read(channel[0], &probe, sizeof probe) != sizeof probe)
+        probe = {};
+    close(channel[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return probe;
+}
+
+// A picture of 8192 x 8192 at 16 bits a channel: 384 MiB decoded, some 400 KB
+// in a PNG file. One of 16000 x 16000 is 366 MiB at 12 bits a pixel.
+constexpr int kLargeSide = 8192;
+constexpr int kLargerSide = 16000;
+// Far below either picture: room for the demuxer's buffers, the packet it reads
+// whole and the sanitizers' own bookkeeping.
+constexpr long kProbePeakRiseKiB = 32 << 10;
+
+TEST(MediaDet, NoPictureIsDecodedWhateverSizeItDeclares)
+{
+    const ScopedTempDir dir;
+    // The library is loaded here first: what the child then adds is the
+    // probe's.
+    writeTestVideo(dir.path() + "small.avi", 1, 25);
+    ASSERT_EQ(S_OK, createDetector()->put_Filename(CComBSTR(utf8ToWide(dir.path() + "small.avi"))));
+    const std::vector<uint8_t> png = encodeBlackDeepPng(kLargeSide, kLargeSide);
+    const std::vector<uint8_t> sorenson = damagedSorensonPicture(kLargerSide, kLargerSide);
+    const struct {
+        const char* name;
+        const char* file;
+        PictureCodec codec;
+        const std::vector<uint8_t>& frame;
+        int declaredSide;
+    } cases[] = {
+        {"PNG in MOV", "large.mov", PictureCodec::Png, png, kLargeSide},
+        {"PNG in Matroska", "large.mkv", PictureCodec::Png, png, kLargeSide},
+        {"PNG in AVI", "large.avi", PictureCodec::Png, png, kLargeSide},
+        {"PNG in a MOV whose header says it is small", "claims-small.mov", PictureCodec::Png, png, kTestPictureWidth},
+        {"Sorenson in FLV, whose streams appear as it is read", "large.flv", PictureCodec::Sorenson, sorenson,
+         kLargerSide},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.path() + c.file;
+        writePictureVideo(path, c.codec, c.frame, c.declaredSide, c.declaredSide);
+        const ChildProbe probe = probeInChild(path);
+        ASSERT_TRUE(probe.reported) << c.name;
+        EXPECT_LT(probe.peakRoseKiB, kProbePeakRiseKiB) << c.name;
+        // The container's length: one frame at 25 frames per second.
+        EXPECT_EQ(S_OK, probe.opened) << c.name;
+        EXPECT_NEAR(0.04, probe.length, 1e-9) << c.name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/widestring.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <jpeglib.h>
 
@@ -88,15 +89,31 @@ bool writePng(PngWrite& write, const PngPicture& picture, FILE* stream)
     return true;
 }
 
-bool writeFlatRows(PngWrite& write, uint32_t width, uint32_t height, FILE* stream)
+// A picture whose rows are all write.rows[0].
+struct FlatPicture {
+    uint32_t width;
+    uint32_t height;
+    int colorType;
+    int bitDepth;
+    // Rows left unfiltered and compressed as runs: for rows that are all one
+    // value nothing compresses better, and a large picture encodes several
+    // times faster than with the filters libpng tries on every row.
+    bool asRuns = false;
+};
+
+bool writeFlatRows(PngWrite& write, const FlatPicture& picture, FILE* stream)
 {
     if (setjmp(png_jmpbuf(write.png)))
         return false;
     png_init_io(write.png, stream);
-    png_set_IHDR(write.png, write.info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(write.png, write.info, picture.width, picture.height, picture.bitDepth, picture.colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (picture.asRuns) {
+        png_set_filter(write.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_strategy(write.png, Z_RLE);
+    }
     png_write_info(write.png, write.info);
-    for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t y = 0; y < picture.height; ++y)
         png_write_row(write.png, write.rows[0].data());
     png_write_end(write.png, nullptr);
     return true;
@@ -213,7 +230,7 @@ void writeFlatPng(const std::string& path, uint32_t width, uint32_t height)
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     PngWrite write;
     write.rows.assign(1, Bytes(width, 0x80));
-    if (!file || !write.info || !writeFlatRows(write, width, height, file.get()))
+    if (!file || !write.info || !writeFlatRows(write, {width, height, PNG_COLOR_TYPE_GRAY, 8}, file.get()))
         throw std::runtime_error("cannot write " + path);
 }
 
@@ -229,6 +246,18 @@ void writeCutFlatPng(const std::string& path, uint32_t width, uint32_t height)
     const uint32_t length = uint32_t(png[at - 4]) << 24 | uint32_t(png[at - 3]) << 16 | uint32_t(png[at - 2]) << 8 |
                             png[at - 1];
     std::filesystem::resize_file(path, at + 4 + length / 2);
+}
+
+Bytes encodeBlackDeepPng(uint32_t width, uint32_t height)
+{
+    constexpr int kRgbSampleBytes = 3 * 2;
+    return capture(
+        [&](FILE* stream) {
+            PngWrite write;
+            write.rows.assign(1, Bytes(size_t(width) * kRgbSampleBytes, 0));
+            return write.info && writeFlatRows(write, {width, height, PNG_COLOR_TYPE_RGB, 16, true}, stream);
+        },
+        "PNG");
 }
 
 ScratchFolder::ScratchFolder()

@@ -57,6 +57,10 @@ void writeFlatPng(const std::string& path, uint32_t width, uint32_t height);
 // its header reads whole and sound, its pixels do not decode.
 void writeCutFlatPng(const std::string& path, uint32_t width, uint32_t height);
 
+// An RGB PNG of 16 bits a channel, every pixel black, encoded a row at a time:
+// 8192 x 8192 pixels (384 MiB of samples) make some 400 KB in half a second.
+Bytes encodeBlackDeepPng(uint32_t width, uint32_t height);
+
 class ScratchFolder {
 public:
     ScratchFolder();

@@ -66,6 +66,17 @@ AVStream* addStream(AVFormatContext* context, TestStream::Kind kind, int fps, Pi
     return stream;
 }
 
+// Sends the packet, which holds one frame's worth of the stream, as the stream's
+// frame number `frame` at `fps` frames per second.
+void sendFrame(AVFormatContext* context, AVStream* stream, AVPacket* packet, int frame, int fps)
+{
+    packet->pts = packet->dts = av_rescale_q(frame, AVRational{1, fps}, stream->time_base);
+    packet->duration = av_rescale_q(1, AVRational{1, fps}, stream->time_base);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    packet->stream_index = stream->index;
+    check(av_interleaved_write_frame(context, packet), "frame");
+}
+
 // One frame's worth of the stream: a picture, or the sound that lasts as long.
 void writeFrame(AVFormatContext* context, AVStream* stream, AVPacket* packet, int frame, int fps)
 {
@@ -75,32 +86,44 @@ void writeFrame(AVFormatContext* context, AVStream* stream, AVPacket* packet, in
     check(av_new_packet(packet, bytes), "packet");
     for (int i = 0; i < bytes; ++i)
         packet->data[i] = video ? static_cast<uint8_t>(frame * 7 + i) : 0;
-    packet->pts = packet->dts = av_rescale_q(frame, AVRational{1, fps}, stream->time_base);
-    packet->duration = av_rescale_q(1, AVRational{1, fps}, stream->time_base);
-    packet->flags |= AV_PKT_FLAG_KEY;
-    packet->stream_index = stream->index;
-    check(av_interleaved_write_frame(context, packet), "frame");
+    sendFrame(context, stream, packet, frame, fps);
 }
 
-void writeStreams(const std::string& path, const std::vector<TestStream>& kinds, int fps, Picture picture)
+// Writes the file in the container its name's extension names: `addStreams`
+// adds the streams to the context, then `writeFrames` writes their frames
+// through the packet it is given, between the container's header and trailer.
+template <class AddStreams, class WriteFrames>
+void mux(const std::string& path, AddStreams addStreams, WriteFrames writeFrames)
 {
     AVFormatContext* raw = nullptr;
     check(avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str()), "no container");
     std::unique_ptr<AVFormatContext, ContextCloser> context(raw);
-    std::vector<AVStream*> streams;
-    int frames = 0;
-    for (const TestStream& kind : kinds) {
-        streams.push_back(addStream(context.get(), kind.kind, fps, picture));
-        frames = std::max(frames, kind.frames);
-    }
+    addStreams(context.get());
     check(avio_open(&context->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open");
     check(avformat_write_header(context.get(), nullptr), "header");
     std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
-    for (int frame = 0; frame < frames; ++frame)
-        for (size_t i = 0; i < streams.size(); ++i)
-            if (frame < kinds[i].frames)
-                writeFrame(context.get(), streams[i], packet.get(), frame, fps);
+    writeFrames(context.get(), packet.get());
     check(av_write_trailer(context.get()), "trailer");
+}
+
+void writeStreams(const std::string& path, const std::vector<TestStream>& kinds, int fps, Picture picture)
+{
+    std::vector<AVStream*> streams;
+    int frames = 0;
+    mux(
+        path,
+        [&](AVFormatContext* context) {
+            for (const TestStream& kind : kinds) {
+                streams.push_back(addStream(context, kind.kind, fps, picture));
+                frames = std::max(frames, kind.frames);
+            }
+        },
+        [&](AVFormatContext* context, AVPacket* packet) {
+            for (int frame = 0; frame < frames; ++frame)
+                for (size_t i = 0; i < streams.size(); ++i)
+                    if (frame < kinds[i].frames)
+                        writeFrame(context, streams[i], packet, frame, fps);
+        });
 }
 
 void putLittleEndian(std::string& bytes, size_t at, uint32_t value)
@@ -119,6 +142,54 @@ void writeTestVideo(const std::string& path, int frames, int fps, int width, int
 void writeTestMedia(const std::string& path, const std::vector<TestStream>& streams, int fps)
 {
     writeStreams(path, streams, fps, {kTestPictureWidth, kTestPictureHeight});
+}
+
+void writePictureVideo(const std::string& path, PictureCodec codec, const std::vector<uint8_t>& frame, int width,
+                       int height)
+{
+    constexpr int kFps = 25;
+    AVStream* stream = nullptr;
+    mux(
+        path,
+        [&](AVFormatContext* context) {
+            stream = addStream(context, TestStream::Video, kFps, {width, height});
+            stream->codecpar->codec_id = codec == PictureCodec::Png ? AV_CODEC_ID_PNG : AV_CODEC_ID_FLV1;
+        },
+        [&](AVFormatContext* context, AVPacket* packet) {
+            check(av_new_packet(packet, static_cast<int>(frame.size())), "packet");
+            std::copy(frame.begin(), frame.end(), packet->data);
+            sendFrame(context, stream, packet, 0, kFps);
+        });
+}
+
+std::vector<uint8_t> damagedSorensonPicture(int width, int height)
+{
+    const struct {
+        uint32_t value;
+        int bits;
+    } header[] = {
+        {1, 17}, // the picture's start code
+        {0, 5},  // the codec's version
+        {0, 8},  // the picture's number
+        {1, 3},  // sizes of 16 bits follow
+        {static_cast<uint32_t>(width), 16},
+        {static_cast<uint32_t>(height), 16},
+        {0, 2}, // an intra picture
+        {0, 1}, // no deblocking
+        {8, 5}, // the quantiser
+        {0, 1}, // no extra information
+    };
+    std::vector<uint8_t> bytes;
+    int bitsUsed = 0;
+    for (const auto& field : header)
+        for (int bit = field.bits - 1; bit >= 0; --bit, ++bitsUsed) {
+            if (bitsUsed % 8 == 0)
+                bytes.push_back(0);
+            bytes.back() |= static_cast<uint8_t>(((field.value >> bit) & 1) << (7 - bitsUsed % 8));
+        }
+    // No macroblock begins so.
+    bytes.insert(bytes.end(), 64, 0xFF);
+    return bytes;
 }
 
 // The stream header's body: type, handler, flags, priority and language,

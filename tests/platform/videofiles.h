@@ -26,6 +26,25 @@ struct TestStream {
 // The same with the streams given, in that order.
 void writeTestMedia(const std::string& path, const std::vector<TestStream>& streams, int fps);
 
+// How the frame of a one-picture video is coded.
+enum class PictureCodec {
+    Png,      // the bytes of a PNG file
+    Sorenson, // the Flash video codec, a variant of H.263
+};
+
+// Writes `frame`, one picture, as the only frame of a video in the container
+// the file name's extension names (".mov", ".mkv", ".avi", ".flv"), whose
+// stream header declares width x height: the picture's own size, or another a
+// damaged or hostile file may claim. Throws std::runtime_error when the library
+// refuses.
+void writePictureVideo(const std::string& path, PictureCodec codec, const std::vector<uint8_t>& frame, int width,
+                       int height);
+
+// A Sorenson picture that declares width x height (each below 65536) and whose
+// macroblocks are damaged: a decoder makes room for the whole picture before it
+// finds that out.
+std::vector<uint8_t> damagedSorensonPicture(int width, int height);
+
 // Rewrites the first stream header of an AVI file as a damaged or hostile one
 // may read: its unit of time is scale / rate seconds and it lasts `length`
 // units. Throws std::runtime_error for a file without one.
