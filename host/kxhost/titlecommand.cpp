@@ -3,6 +3,7 @@
 #include "host/hresults.h"
 #include "host/kxhost/arguments.h"
 #include "host/kxhost/makecommand.h"
+#include "host/kxhost/outputchecks.h"
 #include "host/titlereport.h"
 #include "host/titlesvg.h"
 #include "platform/timelinecheck.h"
