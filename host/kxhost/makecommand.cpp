@@ -104,6 +104,17 @@ std::string absolutePath(const std::string& path)
 
 namespace {
 
+// The files the project names, which the make reads.
+std::vector<NamedFile> projectFiles(const Project& project)
+{
+    std::vector<NamedFile> files;
+    for (const Medium& medium : project.media)
+        files.push_back({"the project's medium", medium.file});
+    for (const std::string& source : project.music.sources)
+        files.push_back({"the project's music file", source});
+    return files;
+}
+
 // What the timeline holds, read while the style still lives.
 void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport& report, ProductionOutline& outline)
 {
@@ -224,7 +235,7 @@ int make(int argc, char** argv)
     report.project = project.file;
     report.projectHasMedia = !project.media.empty();
     report.style = findStyle(request.style);
-    if (!outputsOutsideFolder(request.outputs(), report.style.folder))
+    if (!outputsApartFromInputs(request.outputs(), report.style.folder, projectFiles(project)))
         return kFailure;
 
     std::string drawing;

@@ -110,7 +110,7 @@ int title(int argc, char** argv)
     TitleReport report;
     report.credits = request.credits;
     report.style = findStyle(arguments.option("style"));
-    if (!outputsOutsideFolder(outputs, report.style.folder))
+    if (!outputsApartFromInputs(outputs, report.style.folder, {}))
         return kFailure;
     report.textClass = request.textClass = findTextClass(report.style);
     report.rendered = renderTitle(request, [&](IAMTimeline* timeline) { readTimeline(timeline, files, report); });
