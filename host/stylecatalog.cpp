@@ -35,8 +35,8 @@ void checkRegistryRead(LONG status)
                                describeHresult(HRESULT_FROM_WIN32(status)));
 }
 
-// The class identifiers under CLSID whose keys list the style category.
-std::vector<CLSID> styleClasses()
+// The class identifiers under CLSID, in the registry's order.
+std::vector<CLSID> registeredClasses()
 {
     std::vector<CLSID> classes;
     HKEY key = nullptr;
@@ -44,18 +44,29 @@ std::vector<CLSID> styleClasses()
     checkRegistryRead(status);
     if (status != ERROR_SUCCESS)
         return classes;
-    const std::string category = "\\Implemented Categories\\" + guidToText(CATID_VelvraStyles);
     char name[REGISTRY_MAX_KEY_NAME + 1];
     DWORD length = sizeof name;
     for (DWORD i = 0;
          (status = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS;
          ++i, length = sizeof name) {
         CLSID clsid;
-        if (guidFromText(name, clsid) && keyExists(std::string("CLSID\\") + name + category))
+        if (guidFromText(name, clsid))
             classes.push_back(clsid);
     }
     RegCloseKey(key);
     checkRegistryRead(status);
+    return classes;
+}
+
+// The class identifiers whose keys list the style category.
+std::vector<CLSID> styleClasses()
+{
+    std::vector<CLSID> classes = registeredClasses();
+    const std::string category = "\\Implemented Categories\\" + guidToText(CATID_VelvraStyles);
+    classes.erase(
+        std::remove_if(classes.begin(), classes.end(),
+                       [&category](REFCLSID clsid) { return !keyExists("CLSID\\" + guidToText(clsid) + category); }),
+        classes.end());
     return classes;
 }
 
@@ -179,6 +190,15 @@ FoundStyle findStyle(const std::string& name)
         throw StyleLookupError(noStylesRegistered(), true);
     throw StyleLookupError((named.empty() ? "no registered style is named " : "more than one style is named ") + name +
                            " in the registry " + registryFolder() + " (registered: " + known + ")");
+}
+
+std::vector<std::string> registeredModules()
+{
+    std::vector<std::string> modules;
+    for (const CLSID& clsid : registeredClasses())
+        if (std::string server = classText(clsid, "InprocServer32"); !server.empty() && server[0] == '/')
+            modules.push_back(std::move(server));
+    return modules;
 }
 
 std::string noStylesRegistered()

@@ -36,6 +36,11 @@ public:
 // reason.
 std::vector<RegisteredStyle> registeredStyles(ULONG locale);
 
+// The module file of every class the registry names, which creating the class
+// loads (a name that is not absolute is never loaded, and not listed).
+// A registry that cannot be read is a StyleLookupError.
+std::vector<std::string> registeredModules();
+
 // "no styles are registered in the registry DIR".
 std::string noStylesRegistered();
 

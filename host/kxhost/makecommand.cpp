@@ -2,6 +2,7 @@
 
 #include "host/hresults.h"
 #include "host/kxhost/arguments.h"
+#include "host/kxhost/outputchecks.h"
 #include "host/makemonitor.h"
 #include "host/makereport.h"
 #include "host/productionsvg.h"
@@ -11,10 +12,8 @@
 #include "platform/outputfile.h"
 #include "platform/timelinexml.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -35,41 +34,6 @@ struct MakeRequest {
 
     std::vector<NamedFile> outputs() const { return {{"--out", out}, {"--summary-json", json}, {"--svg", svg}}; }
 };
-
-// The path with its links and dot folders resolved, as far as it exists.
-std::filesystem::path resolved(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
-    return error ? absolute.lexically_normal() : canonical;
-}
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) || resolved(a) == resolved(b);
-}
-
-bool inFolder(const std::string& path, const std::string& folder)
-{
-    const std::filesystem::path file = resolved(path);
-    const std::filesystem::path within = resolved(folder);
-    return std::mismatch(within.begin(), within.end(), file.begin(), file.end()).first == within.end();
-}
-
-} // namespace
-
-void checkDistinctFiles(const std::vector<NamedFile>& files)
-{
-    for (size_t i = 0; i < files.size(); ++i)
-        for (size_t j = i + 1; j < files.size(); ++j)
-            if (!files[i].path.empty() && !files[j].path.empty() && sameFile(files[i].path, files[j].path))
-                throw UsageError(std::string(files[i].option) + " and " + files[j].option + " name the same file " +
-                                 files[j].path);
-}
-
-namespace {
 
 MakeRequest readRequest(const Arguments& arguments)
 {
@@ -140,6 +104,17 @@ std::string absolutePath(const std::string& path)
 
 namespace {
 
+// The files the project names, which the make reads.
+std::vector<NamedFile> projectFiles(const Project& project)
+{
+    std::vector<NamedFile> files;
+    for (const Medium& medium : project.media)
+        files.push_back({"the project's medium", medium.file});
+    for (const std::string& source : project.music.sources)
+        files.push_back({"the project's music file", source});
+    return files;
+}
+
 // What the timeline holds, read while the style still lives.
 void readTimeline(IAMTimeline* timeline, const MakeRequest& request, MakeReport& report, ProductionOutline& outline)
 {
@@ -202,31 +177,6 @@ bool reportProblems(const MakeReport& report)
 
 } // namespace
 
-bool outputsWritable(const std::vector<NamedFile>& outputs)
-{
-    bool writable = true;
-    for (const NamedFile& output : outputs) {
-        struct stat info {};
-        if (!output.path.empty() && stat(output.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            std::cerr << "kxhost: cannot write " << output.path << ": not a regular file\n";
-            writable = false;
-        }
-    }
-    return writable;
-}
-
-bool outputsOutsideFolder(const std::vector<NamedFile>& outputs, const std::string& folder)
-{
-    bool outside = true;
-    for (const NamedFile& output : outputs) {
-        if (!folder.empty() && !output.path.empty() && inFolder(output.path, folder)) {
-            std::cerr << "kxhost: cannot write " << output.path << ": it lies in the style folder " << folder << '\n';
-            outside = false;
-        }
-    }
-    return outside;
-}
-
 namespace {
 
 // Runs the job with a progress bar and the stop signals watched; what the timeline
@@ -285,7 +235,7 @@ int make(int argc, char** argv)
     report.project = project.file;
     report.projectHasMedia = !project.media.empty();
     report.style = findStyle(request.style);
-    if (!outputsOutsideFolder(request.outputs(), report.style.folder))
+    if (!outputsApartFromInputs(request.outputs(), report.style.folder, projectFiles(project)))
         return kFailure;
 
     std::string drawing;

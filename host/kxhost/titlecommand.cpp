@@ -3,6 +3,7 @@
 #include "host/hresults.h"
 #include "host/kxhost/arguments.h"
 #include "host/kxhost/makecommand.h"
+#include "host/kxhost/outputchecks.h"
 #include "host/titlereport.h"
 #include "host/titlesvg.h"
 #include "platform/timelinecheck.h"
@@ -109,7 +110,7 @@ int title(int argc, char** argv)
     TitleReport report;
     report.credits = request.credits;
     report.style = findStyle(arguments.option("style"));
-    if (!outputsOutsideFolder(outputs, report.style.folder))
+    if (!outputsApartFromInputs(outputs, report.style.folder, {}))
         return kFailure;
     report.textClass = request.textClass = findTextClass(report.style);
     report.rendered = renderTitle(request, [&](IAMTimeline* timeline) { readTimeline(timeline, files, report); });

@@ -26,6 +26,8 @@ struct RunAs {
     std::string wrapper;
     // Where standard output goes instead of being caught, as "/dev/full".
     std::string output;
+    // Standard output is appended to `output`, as "kxhost ... >>build.log".
+    bool append = false;
 };
 
 inline std::string slurp(const std::filesystem::path& path)
@@ -48,12 +50,13 @@ inline Outcome kxhost(const std::string& arguments, const RunAs& as = {})
     fs::create_directories(folder);
     const std::string tool = as.wrapper + " '" + KXHOST_PATH + "' " + arguments;
     const fs::path out = as.output.empty() ? folder / "out" : fs::path(as.output);
+    const std::string toOut = (as.append ? " >>" : " >") + quoted(out);
     std::string command;
     if (as.limits.empty())
-        command = tool + " >" + quoted(out) + " 2>" + quoted(folder / "err");
+        command = tool + toOut + " 2>" + quoted(folder / "err");
     else
         command = "{ { " + as.limits + "; " + tool + "; echo $? >" + quoted(folder / "status") +
-                  "; } 2>&1 1>&3 3>&- | cat >" + quoted(folder / "err") + "; } 3>&1 | cat >" + quoted(out);
+                  "; } 2>&1 1>&3 3>&- | cat >" + quoted(folder / "err") + "; } 3>&1 | cat" + toOut;
     int status = std::system(command.c_str());
     if (!as.limits.empty()) {
         const std::string recorded = slurp(folder / "status");

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 
 using ::testing::HasSubstr;
@@ -238,6 +240,106 @@ TEST_F(KxhostOutputs, EveryOutputIsCheckedBeforeAnythingIsMade)
             EXPECT_THAT(entry.path().filename().string(), StartsWith("S52607_Lisket_")) << c.name;
         EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name << ": left behind";
     }
+}
+
+// Every file under the folder by its name, with what shows a change: the
+// file itself (its inode), its size and when it was last written, or where a
+// link leads; so that a run that made, replaced, wrote or removed anything
+// there shows, without reading the plug-in's tens of megabytes each time.
+std::map<std::string, std::string> filesUnder(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string& seen = files[entry.path().lexically_relative(folder).string()];
+        struct stat info {};
+        if (lstat(entry.path().c_str(), &info) != 0)
+            seen = "gone";
+        else if (S_ISLNK(info.st_mode))
+            seen = "link to " + fs::read_symlink(entry.path()).string();
+        else
+            seen = "inode " + std::to_string(info.st_ino) + ", " + std::to_string(info.st_size) + " bytes, written " +
+                   std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    }
+    return files;
+}
+
+// No output is a file the command reads, whatever name leads to it: not a
+// medium or music file of the project (existing or only named), not a file in
+// the registry's folder, not the plug-in module, and not standard output or a
+// descriptor, which lead through /proc to whatever kxhost has open
+// (here a log that standard output is appended to: a write there would have
+// replaced the log and lost the summary printed after it). Each is refused
+// before anything is made, and every file in the folder stays as it was.
+TEST_F(KxhostOutputs, NoOutputIsAFileTheCommandReads)
+{
+    for (const char* folder : {"pictures", "clips", "music"})
+        fs::create_directory(path(folder));
+    fs::copy_file(KX_EXAMPLES_DIR "/demo/pictures/harbour-sunset.png", path("pictures/harbour.png"));
+    std::ofstream(path("clips/arrival.mp4")) << "the footage";
+    std::ofstream(path("music/song.mp3")) << "the music";
+    std::ofstream(path("build.log")) << "the lines logged before\n";
+    std::ofstream(path("project.json")) << R"({"media": [
+        {"type": "video", "path": "clips/arrival.mp4", "duration": 20, "slices": [{"start": 0, "end": 20}]},
+        {"type": "picture", "path": "pictures/harbour.png"},
+        {"type": "video", "path": "clips/unmade.mp4", "duration": 20, "slices": [{"start": 0, "end": 20}]}],
+        "music": {"sources": ["music/song.mp3"], "length": 60}})";
+    fs::create_symlink(path("pictures/harbour.png"), path("picture-link.png"));
+    fs::create_hard_link(path("music/song.mp3"), path("song-alias.mp3"));
+    fs::create_symlink("/dev/stdout", path("stdout-link"));
+    const std::string make = "make --project '" + path("project.json") + "'";
+    const std::string out = " --out '" + path("made.xtl") + "'";
+    const std::string hive = path("registry/HKEY_CLASSES_ROOT.hive");
+    const std::string module = path("plugins/S52607_Lisket.so");
+    // A hang shows as status 124. Standard output goes to the log where the
+    // row says so, so that a refusal that failed harms the test's own file.
+    const RunAs caught{"", "timeout 20", ""};
+    const RunAs toLog{"", "timeout 20", path("build.log"), true};
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string said;
+        RunAs as;
+    } cases[] = {
+        {"a picture of the project as the timeline", make + " --out '" + path("pictures/harbour.png") + "'",
+         "kxhost: cannot write " + path("pictures/harbour.png") + ": it is the project's medium ", caught},
+        {"a link to a picture as the drawing", make + out + " --svg '" + path("picture-link.png") + "'",
+         "kxhost: cannot write " + path("picture-link.png") + ": it is the project's medium ", caught},
+        {"a video not yet made as the summary", make + out + " --summary-json '" + path("clips/unmade.mp4") + "'",
+         "kxhost: cannot write " + path("clips/unmade.mp4") + ": it is the project's medium ", caught},
+        {"a hard link to the music as the timeline", make + " --out '" + path("song-alias.mp3") + "'",
+         "kxhost: cannot write " + path("song-alias.mp3") + ": it is the project's music file ", caught},
+        {"a registry hive as a make's summary", make + out + " --summary-json '" + hive + "'",
+         "kxhost: cannot write " + hive + ": it lies in the registry folder ", caught},
+        {"a registry hive as the title's timeline", "title --out '" + hive + "'",
+         "kxhost: cannot write " + hive + ": it lies in the registry folder ", caught},
+        {"a new file in the registry's folder", "title" + out + " --svg '" + path("registry/made.svg") + "'",
+         "kxhost: cannot write " + path("registry/made.svg") + ": it lies in the registry folder ", caught},
+        {"the plug-in module as the title's timeline", "title --out '" + module + "'",
+         "kxhost: cannot write " + module + ": it is the plug-in module ", caught},
+        {"the plug-in module as a make's drawing", make + out + " --svg '" + module + "'",
+         "kxhost: cannot write " + module + ": it is the plug-in module ", caught},
+        {"standard output appended to a log", "title --out /dev/stdout",
+         "kxhost: cannot write /dev/stdout: it leads through /proc", toLog},
+        {"standard output's descriptor", make + " --out /proc/self/fd/1",
+         "kxhost: cannot write /proc/self/fd/1: it leads through /proc", toLog},
+        {"a link to standard output", "title" + out + " --summary-json '" + path("stdout-link") + "'",
+         "kxhost: cannot write " + path("stdout-link") + ": it leads through /proc", toLog},
+    };
+    const std::map<std::string, std::string> before = filesUnder(folder_);
+    for (const auto& c : cases) {
+        const Outcome run = kxhost(c.arguments + registry() + " --style Lisket", c.as);
+        EXPECT_EQ(1, run.status) << c.name << "\n" << run.err;
+        EXPECT_THAT(run.err, StartsWith(c.said)) << c.name;
+        EXPECT_EQ(before, filesUnder(folder_)) << c.name;
+    }
+    EXPECT_EQ("the lines logged before\n", slurp(path("build.log")));
+
+    // Folders of those names elsewhere are ordinary folders.
+    fs::create_directory(path("proc"));
+    fs::create_directory_symlink(path("proc"), path("dev"));
+    const Outcome written = kxhost("title" + registry() + " --style Lisket --out '" + path("dev/made.xtl") + "'");
+    EXPECT_EQ(0, written.status) << written.err;
+    EXPECT_TRUE(fs::is_regular_file(path("proc/made.xtl")));
 }
 
 } // namespace
