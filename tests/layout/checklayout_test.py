@@ -500,13 +500,16 @@ class NinjaTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             project = Project(folder, "Ninja")
             project.plant({})
+            for step in (project.configure, project.configure):
+                code, out = step()
+                self.assertEqual(0, code, out)
+            # Ninja configures again itself when a CMake file changed.
             for name, files, expected in [("sound", {}, "every folder builds"),
                                           ("forced include", forced, "platform/a.cpp uses host/terminaltext.h")]:
                 with self.subTest(name):
                     project.plant(files)
-                    for step in (project.configure, project.configure, project.make):
-                        done = step()
-                        self.assertEqual(0, done[0], done[1])
+                    code, out = project.make()
+                    self.assertEqual(0, code, out)
                     code, out = project.check()
                     self.assertEqual(1 if files else 0, code, out)
                     self.assertIn(expected, out)
