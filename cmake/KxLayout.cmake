@@ -1,22 +1,22 @@
-# kx_write_layout_graph()
-# The targets as CMake holds them once it has read the whole project, written
-# to <build>/layout-graph.txt for the layout check (tests/layout/checklayout.py),
-# which so sees every dependency however it was made: by a variable, a
-# function, a loop or a deferred call. One record a line, fields between tabs:
-#   build    <build folder>
-#   added    <folder the top CMakeLists.txt adds>         in the order added
-#   target   <name> <folder whose CMakeLists.txt makes it>
-#   depends  <name> <a library it links or a target it depends on>
-#   source   <name> <a source>
-#   include  <name> <an include folder>
-# An alias is written as the target it names. Call it deferred, last in the top
-# CMakeLists.txt, so that it runs after every other call.
-function(kx_write_layout_graph)
-  set(records "build\t${CMAKE_BINARY_DIR}\n")
-  get_property(added DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
-  foreach(folder ${added})
-    string(APPEND records "added\t${folder}\n")
-  endforeach()
+# What the layout check (tests/layout/checklayout.py) reads of a build folder
+# besides the compiler's dependency files: CMake's code model, asked for here
+# from CMake's file API. CMake answers a question that already stands in the
+# build folder when it configures it, so the first configure of a new folder,
+# which writes the question, goes unanswered; the layout tests configure the
+# folder again before the check.
+file(WRITE ${CMAKE_BINARY_DIR}/.cmake/api/v1/query/codemodel-v2 "")
+file(WRITE ${CMAKE_BINARY_DIR}/.cmake/api/v1/query/cache-v2 "")
+
+# kx_add_layout_probes()
+# A library's link interface shows only in the link lines of what links it.
+# For each library of the project a program, layout_probe.<library>, links it
+# alone, so that the code model holds the library's own link interface as CMake
+# evaluated it, however it was written: a target, a file, a generator
+# expression, a property. The probes are never built. Call it deferred, last in
+# the top CMakeLists.txt, so that every library exists.
+function(kx_add_layout_probes)
+  set(source ${CMAKE_BINARY_DIR}/CMakeFiles/layout-probe.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
   set(folders ${CMAKE_SOURCE_DIR})
   while(folders)
     list(POP_FRONT folders folder)
@@ -24,32 +24,11 @@ function(kx_write_layout_graph)
     list(APPEND folders ${inner})
     get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target ${targets})
-      string(APPEND records "target\t${target}\t${folder}\n")
-      _kx_layout_records(${target} depends LINK_LIBRARIES INTERFACE_LINK_LIBRARIES MANUALLY_ADDED_DEPENDENCIES)
-      _kx_layout_records(${target} source SOURCES INTERFACE_SOURCES)
-      _kx_layout_records(${target} include INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(STATIC|SHARED|OBJECT|INTERFACE)_LIBRARY$")
+        add_executable(layout_probe.${target} EXCLUDE_FROM_ALL ${source})
+        target_link_libraries(layout_probe.${target} PRIVATE ${target})
+      endif()
     endforeach()
   endwhile()
-  file(WRITE ${CMAKE_BINARY_DIR}/layout-graph.txt "${records}")
-endfunction()
-
-# One record of the kind for each element of the target's properties, added to
-# the caller's records.
-function(_kx_layout_records target kind)
-  foreach(property ${ARGN})
-    get_target_property(values ${target} ${property})
-    if(NOT values)
-      continue()
-    endif()
-    foreach(value IN LISTS values)
-      if(TARGET "${value}")
-        get_target_property(aliased "${value}" ALIASED_TARGET)
-        if(aliased)
-          set(value ${aliased})
-        endif()
-      endif()
-      string(APPEND records "${kind}\t${target}\t${value}\n")
-    endforeach()
-  endforeach()
-  set(records "${records}" PARENT_SCOPE)
 endfunction()

@@ -1,32 +1,50 @@
 #!/usr/bin/env python3
-"""Holds the order of the folders: each one builds only on the folders below it.
+"""Holds the order of the folders on what the build used: each folder builds
+only on the folders below it.
 
-Reads every include of every file in the folders as the compiler reads it, and
-every dependency their CMake files declare however CMake lets it be spelled;
-given GRAPH, the targets as CMake holds them once it has read the whole
-project (cmake/KxLayout.cmake writes it into the build folder). Fails, naming
-the file and line, when
-  - a folder includes a header of a folder at its own level or above it, or
-    holds a link into one; an include the check cannot read (a macro, a
-    placeholder where the folder's name stands) counts as such an include,
-  - a target of a folder declares a dependency on a target of a folder at its
-    level or above it (which is also what would make two libraries depend on
-    each other),
-  - a library includes a header of a folder it does not declare it uses,
-  - a folder with sources is missing from the table below,
-  - in CMake's graph, a target depends on, builds a source of or includes from
-    a folder not below its own, or stands in no folder of the table, or the top
-    CMakeLists.txt adds a folder before one it builds on.
-A build tree (a folder holding CMakeCache.txt, as CMake recognises one) is no
-source folder, whatever its name.
+Reads the build folder:
+  - CMake's code model, from its file API (cmake/KxLayout.cmake asks for it):
+    the targets, the folder whose CMakeLists.txt makes each, their sources,
+    what they depend on and their link lines as CMake evaluated them. A
+    library's link interface shows only in the link lines of what links it, so
+    a probe program per library links it alone, and the probe's link line is
+    the library's own;
+  - the compiler's dependency files: every file each object used, whatever
+    spelling, flag or forced include brought it in; Make keeps them beside the
+    objects, Ninja in its log (ninja -t deps).
+A file in the build folder belongs to the target whose artifact or generated
+source it is, else to the folder whose build folder holds it; a file outside
+the source and build folders is the system's, and is not judged.
 
-Usage: checklayout.py SOURCE_DIR [GRAPH]
+Fails, naming the target, when
+  - an object used a file of a folder that is not below its target's folder,
+    or a target builds such a file,
+  - a link line names such a file (a library named as a target, a file or an
+    expression, a search folder); a test program may link what the test host
+    and the tests' helpers bring with them,
+  - a target depends on a target of such a folder (a tool that a custom
+    command runs while it makes files aside),
+  - a library uses headers of a folder that builds a library without linking
+    one of it,
+  - a target stands in no folder of the table, or the top CMakeLists.txt adds a
+    folder before one it builds on.
+From the tree's text it reads one fact no build shows: which top folders hold
+sources, since a folder that no target builds must still have its place in the
+table. A build tree (a folder holding CMakeCache.txt) is no source folder.
+It judges the configuration the folder builds. Without a build to read (no
+code model, or one older than the last configure; an object not built, or
+older than a file it used or its flags), it fails with code 2 saying so: it
+never passes on nothing.
+
+Usage: checklayout.py SOURCE_DIR BUILD_DIR
 """
+import functools
+import json
 import os
 import re
+import shlex
+import subprocess
 import sys
-from bisect import bisect_right
-from pathlib import Path
 from typing import NamedTuple, Optional
 
 # The folders from the bottom up; folders on one line stand side by side and
@@ -51,13 +69,28 @@ LEVELS = [
 NOT_CODE = {"cmake", "docs", "examples", "scripts", "tests"}
 
 # The tests of a folder drive it through the test host and share the tests'
-# helpers: besides what their folder may include, they may include these.
+# helpers: besides what their folder may use, they may use these.
 TEST_EXTRAS = {"host", "tests"}
 
-# What the compiler or CMake takes as C or C++ code, in lower case; a file of
-# any other name is read for includes all the same.
+# What the compiler or CMake takes as C or C++ code, in lower case.
 CODE_SUFFIXES = {".c", ".cc", ".cp", ".cpp", ".cxx", ".c++", ".cppm", ".ixx", ".mpp", ".h", ".hh", ".hm", ".hp",
                  ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tpp", ".txx", ".tcc", ".inc", ".in"}
+
+# cmake/KxLayout.cmake names the probe of library L "layout_probe.L".
+PROBE = "layout_probe."
+
+# The commands whose dependencies are the tools run while files are made.
+CUSTOM_COMMANDS = {"add_custom_command", "add_custom_target"}
+
+LINKED_TYPES = {"EXECUTABLE", "SHARED_LIBRARY", "MODULE_LIBRARY"}
+LIBRARY_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY"}
+
+# What a file outside the source and build folders belongs to.
+SYSTEM = "system"
+
+
+class Unreadable(Exception):
+    """The build folder cannot say what the build used."""
 
 
 def level_of():
@@ -77,472 +110,492 @@ def may_use(levels, folder, test, used):
     return levels[used] < levels[folder]
 
 
-def folder_of(root, path, levels):
-    """The folder of the table (or "tests") a path lies in, None outside them."""
-    try:
-        parts = Path(path).relative_to(root).parts
-    except ValueError:
-        return None
-    if parts and (parts[0] in levels or parts[0] == "tests"):
-        return parts[0]
-    return None
-
-
-def is_cmake(path):
-    return path.name == "CMakeLists.txt" or path.suffix == ".cmake"
-
-
-def is_build_tree(folder):
-    return (folder / "CMakeCache.txt").is_file()
-
-
-def walk(folder):
-    """(files, links) in the folder and below it; links are not followed."""
-    files, links = [], []
-    for base, folders, names in os.walk(folder):
-        for name in folders + names:
-            path = Path(base) / name
-            if path.is_symlink():
-                links.append(path)
-            elif name in names:
-                files.append(path)
-    return sorted(files), sorted(links)
-
-
-def read_text(path):
-    """The file's text; None for a binary file (one holding a NUL byte)."""
-    data = path.read_bytes()
-    return None if b"\0" in data else data.decode("utf-8", errors="replace")
-
-
-# ---- includes, read as the compiler reads them
-
-# One lexeme of the spliced text: a comment, a raw string (it may span lines),
-# a line end, a string or character literal, a run of code that holds none of
-# these (a number's digit separators are no character literals; a name a
-# literal follows may be its prefix), or one character.
-LEXEME = re.compile(r"""
-    (?P<comment>/\*.*?(?:\*/|\Z) | //[^\n]*)
-  | (?P<raw>(?:u8|u|U|L)?R"(?P<delimiter>[^\s()\\]{0,16})\(.*?(?:\)(?P=delimiter)"|\Z))
-  | (?P<newline>\n)
-  | "(?:[^"\\\n]|\\.)*"? | '(?:[^'\\\n]|\\.)*'?
-  | (?:[A-Za-z_]\w*+(?!["']) | \.?[0-9](?:[eEpP][+-]|'\w|[\w.])*+ | /(?![/*]) | \.(?![0-9]) | [^\w/"'\n<.])+
-  | [A-Za-z_]\w* | .
-""", re.S | re.X)
-INCLUDE_START = re.compile(r"\s*(?:#|%:)\s*(?:include|include_next|import)\s*$")
-HEADER_NAME = re.compile(r"<[^>\n]*>?")
-DIRECTIVE = re.compile(r"\s*(?:#|%:)\s*(?:include|include_next|import)\b\s*(.*)", re.S)
-OPERAND = re.compile(r'"([^"]*)"|<([^>]*)>')
-# What configure_file replaces.
-PLACEHOLDER = re.compile(r"@|\$\{")
-
-
-def splice(text):
-    """The text with each backslash-newline removed, and the line number of a
-    position in it."""
-    pieces = re.split(r"\\\r?\n", text)
-    spliced = "".join(pieces)
-    splices = []
-    for piece in pieces[:-1]:
-        splices.append((splices[-1] if splices else 0) + len(piece))
-    newlines = [m.start() for m in re.finditer("\n", spliced)]
-    return spliced, lambda at: 1 + bisect_right(newlines, at - 1) + bisect_right(splices, at)
-
-
-def logical_lines(text):
-    """(line number, text) of each line as the preprocessor sees it: lines joined
-    at a backslash-newline, a comment one space, a raw string an empty one, a
-    header name in angle brackets whole."""
-    spliced, line_at = splice(text)
-    lines = []
-    start, pieces, at = 0, [], 0
-    while at < len(spliced):
-        if spliced[at] == "<" and INCLUDE_START.match("".join(pieces)):
-            match = HEADER_NAME.match(spliced, at)
-        else:
-            match = LEXEME.match(spliced, at)
-        if match.lastgroup == "newline":
-            lines.append((line_at(start), "".join(pieces)))
-            start, pieces = match.end(), []
-        else:
-            pieces.append({"comment": " ", "raw": '""'}.get(match.lastgroup, match.group()))
-        at = match.end()
-    lines.append((line_at(start), "".join(pieces)))
-    return lines
-
-
-def includes(text):
-    """(line number, header name, quoted) of each include; the name is None when
-    a macro stands for it."""
-    found = []
-    for number, line in logical_lines(text):
-        directive = DIRECTIVE.match(line)
-        if not directive:
-            continue
-        operand = OPERAND.match(directive.group(1))
-        if not operand:
-            found.append((number, None, False))
-        elif operand.group(1) is not None:
-            found.append((number, operand.group(1), True))
-        else:
-            found.append((number, operand.group(2), False))
-    return found
-
-
-def reached_folders(root, source, name, quoted, levels):
-    """The folders an include may reach, None when a placeholder stands where
-    the folder's name would. A quoted name is looked up beside the including
-    file first, then any name from the top of the tree (the build's one include
-    folder); the first that exists is the one, and when none does, each may be.
-    A placeholder stands for a part of one name."""
-    bases = ([source.parent] if quoted else []) + [root]
-    candidates = [Path(os.path.realpath(base / name)) for base in bases]
-    if any(c.is_relative_to(root) and c != root and PLACEHOLDER.search(c.relative_to(root).parts[0])
-           for c in candidates):
-        return None
-    existing = [c for c in candidates if c.is_file()]
-    return {folder_of(root, c, levels) for c in existing[:1] or candidates} - {None}
-
-
-def file_problems(root, path, folder, test, levels):
-    text = read_text(path)
-    if text is None:
-        return []
-    problems = []
-    where = path.relative_to(root)
-    for number, name, quoted in includes(text):
-        reached = None if name is None else reached_folders(root, path, name, quoted, levels)
-        if reached is None:
-            problems.append(f"{where}:{number}: an include the check cannot read (a macro, or a placeholder for "
-                            f"the folder): write the folder out")
-            continue
-        for target in sorted(reached):
-            if not may_use(levels, folder, test, target):
-                problems.append(f"{where}:{number}: {folder}/ includes {target}/, which is not below it")
-    return problems
-
-
-def link_problems(root, links, folder, test, levels):
-    problems = []
-    for link in links:
-        target = Path(os.path.realpath(link))
-        used = folder_of(root, target, levels)
-        if used and not may_use(levels, folder, test, used):
-            problems.append(f"{link.relative_to(root)} links to {target.relative_to(root)}, "
-                            f"in a folder not below {folder}/")
-    return problems
-
-
-def code_folders(root, levels):
-    """(folder of the table, its path, whether it holds that folder's tests)."""
-    for folder in levels:
-        yield folder, root / folder, False
-        yield folder, root / "tests" / folder, True
-
-
-def include_problems(root, levels):
-    problems = []
-    for folder, path, test in code_folders(root, levels):
-        files, links = walk(path)
-        problems += link_problems(root, links, folder, test, levels)
-        for source in files:
-            if not is_cmake(source):
-                problems += file_problems(root, source, folder, test, levels)
-    return problems
-
-
-# ---- dependencies, read as CMake reads them
-
-CMAKE_LEXEME = re.compile(r"""
-    (?P<comment>\#\[(?P<equals>=*)\[.*?\](?P=equals)\] | \#[^\n]*)
-  | (?P<bracket>\[(?P<level>=*)\[.*?\](?P=level)\])
-  | (?P<quoted>"(?:[^"\\]|\\.)*")
-  | (?P<open>\() | (?P<close>\))
-  | (?P<space>\s+)
-  | (?P<unquoted>(?:[^\s()\#"\\]|\\.)+)
-""", re.S | re.X)
-COMMAND_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*$")
-
-
-def cmake_commands(text):
-    """(line number, command name in lower case, [arguments]) of each command."""
-    commands = []
-    line, name, arguments, depth, start = 1, None, [], 0, 1
-    for lexeme in CMAKE_LEXEME.finditer(text):
-        kind, value = lexeme.lastgroup, lexeme.group()
-        if depth == 0 and kind == "unquoted" and COMMAND_NAME.match(value):
-            name, start = value.lower(), line
-        elif kind == "open":
-            depth += 1
-        elif kind == "close" and depth:
-            depth -= 1
-            if depth == 0 and name:
-                commands.append((start, name, arguments))
-                name, arguments = None, []
-        elif depth and kind == "quoted":
-            arguments.append(value[1:-1])
-        elif depth and kind == "bracket":
-            arguments.append(value[len(lexeme.group("level")) + 2:-len(lexeme.group("level")) - 2])
-        elif depth and kind == "unquoted":
-            arguments.append(value)
-        line += value.count("\n")
-    return commands
-
-
-def words(argument):
-    """The names in an argument: its list elements, and inside generator
-    expressions the names between the punctuation."""
-    return [word for word in re.split(r"[\s;$<>:,\\]+", argument) if word]
-
-
-# Commands that make a target, and those that declare what one builds on: the
-# arguments after the first, or after the keyword up to the function's next
-# one; link_libraries declares it for every target of its folder.
-TARGET_COMMANDS = {"add_library", "add_executable", "add_custom_target", "kx_add_subsystem", "kx_add_plugin",
-                   "kx_add_deliverable"}
-DEPENDENCY_COMMANDS = {"target_link_libraries": None, "add_dependencies": None, "link_libraries": None,
-                       "kx_add_subsystem": "DEPS", "kx_add_plugin": "LIBS"}
-LINKING_COMMANDS = {"target_link_libraries", "link_libraries", "kx_add_subsystem", "kx_add_plugin"}
-FUNCTION_KEYWORDS = {"DEPS", "LIBS", "SOURCES", "OUTPUT_NAME"}
-
-
 class Place(NamedTuple):
     """Where code stands: a folder of the table, and whether among its tests."""
     folder: str
     test: bool
 
     def uses(self, levels, used):
-        return may_use(levels, self.folder, self.test, used)
+        return used is not None and may_use(levels, self.folder, self.test, used)
+
+    def used_as(self):
+        return "tests" if self.test else self.folder
+
+    def who(self, name):
+        if name == self.folder and not self.test:
+            return f"library {name}"
+        return f"{name} of {'tests/' if self.test else ''}{self.folder}/"
 
 
-class Dependency(NamedTuple):
-    """One name a CMake file declares a target builds on."""
-    listfile: Path
-    line: int
-    dependent: Optional[str]  # None: every target of the folder (link_libraries)
-    place: Place  # of the CMake file
-    used: str
-    links: bool
+def inside(path, folder):
+    return path == folder or path.startswith(folder.rstrip(os.sep) + os.sep)
 
 
-def cmake_files(root, levels):
-    """(CMake file, its place, its commands) of the folders and their tests."""
-    for folder, path, test in code_folders(root, levels):
-        for listfile in walk(path)[0]:
-            if is_cmake(listfile):
-                text = listfile.read_text(encoding="utf-8", errors="replace")
-                yield listfile, Place(folder, test), cmake_commands(text)
+@functools.lru_cache(maxsize=None)
+def resolve(path, cwd):
+    return os.path.realpath(os.path.join(cwd, path))
 
 
-def defined_targets(root, levels):
-    """{target: place} of the targets the folders' CMake files make; a folder's
-    library belongs to its folder wherever it is made."""
-    targets = {}
-    for _, place, commands in cmake_files(root, levels):
-        for _, name, arguments in commands:
-            if name in TARGET_COMMANDS and arguments:
-                targets[arguments[0]] = place
-    targets.update({folder: Place(folder, False) for folder in levels})
-    return targets
+def mtime(path):
+    try:
+        return os.stat(path).st_mtime_ns
+    except OSError:
+        return None
 
 
-def listed_dependencies(name, arguments):
-    keyword = DEPENDENCY_COMMANDS[name]
-    listed = arguments if name == "link_libraries" else arguments[1:]
-    if keyword:
-        listed = listed[listed.index(keyword) + 1:] if keyword in listed else []
-        listed = listed[:next((n for n, a in enumerate(listed) if a in FUNCTION_KEYWORDS), len(listed))]
-    return [word for argument in listed for word in words(argument)]
+def read_json(path):
+    try:
+        with open(path, encoding="utf-8") as file:
+            return json.load(file)
+    except (OSError, ValueError) as error:
+        raise Unreadable(f"cannot read {path}: {error}")
 
 
-def declared_dependencies(root, levels):
-    declared = []
-    for listfile, place, commands in cmake_files(root, levels):
-        for number, name, arguments in commands:
-            if name not in DEPENDENCY_COMMANDS or not arguments:
-                continue
-            dependent = None if name == "link_libraries" else arguments[0]
-            for used in listed_dependencies(name, arguments):
-                declared.append(Dependency(listfile, number, dependent, place, used, name in LINKING_COMMANDS))
-    return declared
-
-
-def dependent_text(target, folder):
-    return f"library {target}" if target == folder else f"{target} of {folder}/"
-
-
-def dependency_text(target, folder):
-    return target if target == folder else f"{target} of {folder}/"
-
-
-def library_problems(root, levels):
-    targets = defined_targets(root, levels)
-    problems = []
-    for dependency in declared_dependencies(root, levels):
-        if dependency.used not in targets:
-            continue
-        place = targets.get(dependency.dependent, dependency.place)
-        used = targets[dependency.used]
-        used = "tests" if used.test else used.folder
-        if not place.uses(levels, used):
-            who = dependent_text(dependency.dependent, place.folder) if dependency.dependent else f"{place.folder}/"
-            problems.append(f"{dependency.listfile.relative_to(root)}:{dependency.line}: {who} depends on "
-                            f"{dependency_text(dependency.used, used)}, which is not below it")
-    return problems
-
-
-def undeclared_uses(root, levels):
-    """Libraries whose own files include a folder they do not link; a template
-    (.in) goes into the targets that configure it, not into its folder's
-    library."""
-    declared = {}
-    for dependency in declared_dependencies(root, levels):
-        if dependency.dependent in levels and dependency.links:
-            declared.setdefault(dependency.dependent, (dependency.listfile, set()))[1].add(dependency.used)
-    problems = []
-    for library, (listfile, dependencies) in sorted(declared.items()):
-        used = set()
-        for source in walk(root / library)[0]:
-            text = None if is_cmake(source) or source.suffix == ".in" else read_text(source)
-            for _, name, quoted in includes(text or ""):
-                reached = name and reached_folders(root, source, name, quoted, levels)
-                used |= reached or set()
-        for folder in sorted(used - dependencies - {library, "tests"}):
-            problems.append(f"{listfile.relative_to(root)}: library {library} includes {folder}/ "
-                            f"without declaring it")
-    return problems
-
-
-def missing_folders(root, levels):
-    problems = []
-    for folder in sorted(p for p in root.iterdir() if p.is_dir()):
-        name = folder.name
-        if name == ".git" or name in NOT_CODE or name in levels or is_build_tree(folder):
-            continue
-        if any(is_cmake(p) or p.suffix.lower() in CODE_SUFFIXES for p in walk(folder)[0]):
-            problems.append(f"{name}/ holds sources but has no place in the table of levels "
-                            f"(tests/layout/checklayout.py)")
-    return problems
-
-
-# ---- CMake's own graph
+# ---- the build's facts: CMake's code model
 
 class Target:
-    """A target of CMake's graph: the folder whose CMakeLists.txt makes it, what
-    it links and depends on, its sources and include folders (each as CMake
-    holds it: a list, perhaps with generator expressions)."""
+    """A target of the code model, its paths absolute and real."""
 
-    def __init__(self, folder):
-        self.folder = folder
-        self.depends, self.source, self.include = [], [], []
+    def __init__(self, data, model):
+        self.name, self.type = data["name"], data["type"]
+        self.folder = model.source_path(data["paths"]["source"])
+        self.build = model.build_path(data["paths"]["build"])
+        sources = data.get("sources", [])
+        self.sources = [model.source_path(s["path"]) for s in sources]
+        self.compiled = [model.source_path(s["path"]) for s in sources if "compileGroupIndex" in s]
+        self.generated = [model.source_path(s["path"]) for s in sources if s.get("isGenerated")]
+        self.artifacts = [model.build_path(a["path"]) for a in data.get("artifacts", [])]
+        graph = data.get("backtraceGraph", {})
+        self.dependencies = [(d["id"], command_of(graph, d.get("backtrace"))) for d in data.get("dependencies", [])]
+        self.link = [f["fragment"] for f in data.get("link", {}).get("commandFragments", [])]
+        self.objects = os.path.join(self.build, "CMakeFiles", self.name + ".dir")
 
-    def paths(self, kind):
-        """The absolute paths among the names of the sources or include folders,
-        relative names taken from the target's folder."""
-        return [Path(os.path.realpath(self.folder / word)) for item in getattr(self, kind)
-                for word in words(item) if "/" in word or kind == "source"]
+
+def command_of(graph, backtrace):
+    """The name of the CMake command that made a dependency, None if unknown."""
+    if backtrace is None:
+        return None
+    node = graph["nodes"][backtrace]
+    return graph["commands"][node["command"]] if "command" in node else None
 
 
-class Graph:
-    """What cmake/KxLayout.cmake writes, one record a line: the build folder,
-    the folders the top CMakeLists.txt adds in order, each target and what it
-    builds on."""
+class CodeModel:
+    """CMake's answer in the build folder: the generator, the folders CMake read
+    with their build folders (the top folder's in the order it added them), the
+    targets, and the probe of each library."""
 
-    def __init__(self, path, root, levels):
-        self.root, self.levels = root, levels
-        self.build, self.added, self.targets = None, [], {}
-        for line in Path(path).read_text(encoding="utf-8").splitlines():
-            kind, *values = line.split("\t")
-            if kind == "build":
-                self.build = Path(os.path.realpath(values[0]))
-            elif kind == "added":
-                self.added.append(Path(os.path.realpath(values[0])))
-            elif kind == "target":
-                self.targets[values[0]] = Target(Path(os.path.realpath(values[1])))
-            else:
-                getattr(self.targets[values[0]], kind).append(values[1])
-        self.places = {name: self.place(target) for name, target in self.targets.items()}
+    def __init__(self, root, build):
+        self.root, self.build = root, build
+        self.answers = os.path.join(build, ".cmake", "api", "v1", "reply")
+        index = self.newest_index()
+        try:
+            self.read(index)
+        except (KeyError, IndexError, TypeError) as error:
+            raise Unreadable(f"CMake's answer in {self.answers} is malformed ({error!r}): configure the build folder "
+                             f"again")
+
+    def newest_index(self):
+        if mtime(os.path.join(self.build, "CMakeCache.txt")) is None:
+            raise Unreadable(f"{self.build} is no build folder (it holds no CMakeCache.txt)")
+        try:
+            names = sorted(name for name in os.listdir(self.answers) if name.startswith("index-"))
+        except OSError:
+            names = []
+        if not names:
+            raise Unreadable(f"{self.build} holds no answer of CMake's file API: configure it again (CMake answers "
+                             f"the question cmake/KxLayout.cmake writes when it configures a folder where it stands)")
+        path = os.path.join(self.answers, names[-1])
+        if mtime(path) < mtime(os.path.join(self.build, "CMakeCache.txt")):
+            raise Unreadable(f"CMake's answer {path} is older than the last configure: configure the build folder "
+                             f"again")
+        return read_json(path)
+
+    def read(self, index):
+        answers = index["reply"]
+        if "codemodel-v2" not in answers:
+            raise Unreadable("CMake's answer holds no code model: configure the build folder again")
+        self.generator = index["cmake"]["generator"]["name"]
+        cache = self.answer(answers["cache-v2"])["entries"] if "cache-v2" in answers else []
+        self.make_program = next((e["value"] for e in cache if e["name"] == "CMAKE_MAKE_PROGRAM"), None)
+        configuration = self.answer(answers["codemodel-v2"])["configurations"][0]
+        folders = configuration["directories"]
+        self.directories = [(self.source_path(d["source"]), self.build_path(d["build"])) for d in folders]
+        self.added = [self.directories[n][0] for n in folders[0].get("childIndexes", [])]
+        ids = {entry["id"]: Target(self.answer(entry), self) for entry in configuration["targets"]}
+        for target in ids.values():
+            target.dependencies = [(ids[id], command) for id, command in target.dependencies if id in ids]
+        self.targets = [t for t in ids.values() if not t.name.startswith(PROBE)]
+        self.probes = {t.name[len(PROBE):]: t for t in ids.values() if t.name.startswith(PROBE)}
+
+    def answer(self, entry):
+        return read_json(os.path.join(self.answers, entry["jsonFile"]))
+
+    def source_path(self, path):
+        return resolve(path, self.root)
+
+    def build_path(self, path):
+        return resolve(path, self.build)
+
+
+# ---- the build's facts: the compiler's dependency files
+
+# A word of a dependency file: a space, hash or backslash escaped by a
+# backslash, a dollar doubled.
+DEPFILE_WORD = re.compile(r"(?:\\[ #\\]|\$\$|[^\s])+")
+DEPFILE_ESCAPE = re.compile(r"\\([ #\\])|\$(\$)")
+
+
+def depfile_prerequisites(text):
+    """The prerequisites of the first rule of a dependency file in Make's
+    syntax, as the compiler writes it: the source first, then every file it
+    used."""
+    rule = text.replace("\\\r\n", " ").replace("\\\n", " ").split("\n", 1)[0]
+    colon = re.search(r":(?:\s|$)", rule)
+    if not colon:
+        return []
+    words = DEPFILE_WORD.findall(rule, colon.end())
+    return [DEPFILE_ESCAPE.sub(lambda m: m.group(1) or m.group(2), word) for word in words]
+
+
+class Record(NamedTuple):
+    """What the build keeps of one object: where, the files it lists (its
+    source first), and what it is older than (None when it is up to date)."""
+    name: str
+    listed: list
+    older_than: Optional[str]
+
+
+class Records:
+    """The dependency records of the build's objects, by target and source, as
+    the generator in use keeps them."""
+
+    def __init__(self, model):
+        self.model = model
+        self.mtimes = {}
+        if model.generator == "Ninja":
+            self.found = self.from_ninja_log()
+        elif model.generator.endswith("Makefiles"):
+            self.found = self.from_depfiles()
+        else:
+            raise Unreadable(f"the check reads what the Make and Ninja generators keep of the compiler's dependency "
+                             f"files, and this build uses {model.generator}")
+
+    def modified(self, path):
+        if path not in self.mtimes:
+            self.mtimes[path] = mtime(path)
+        return self.mtimes[path]
+
+    def from_depfiles(self):
+        """Make's: the dependency files beside the objects, whose paths are
+        relative to the target's build folder, where Make compiles."""
+        found = {}
+        for target in self.model.targets:
+            flags = self.modified(os.path.join(target.objects, "flags.make")) or 0
+            for folder, _, names in os.walk(target.objects):
+                for path in (os.path.join(folder, name) for name in names if name.endswith(".d")):
+                    try:
+                        with open(path, encoding="utf-8", errors="surrogateescape") as file:
+                            listed = [resolve(p, target.build) for p in depfile_prerequisites(file.read())]
+                    except OSError as error:
+                        raise Unreadable(f"cannot read {path}: {error}")
+                    if listed:
+                        found[(target.name, listed[0])] = Record(path, listed, self.older_than(path, listed, flags))
+        return found
+
+    def older_than(self, path, listed, flags):
+        written = self.modified(path)
+        for used in listed:
+            stamp = self.modified(used)
+            if stamp is None or stamp > written:
+                return used
+        return "its flags" if flags > written else None
+
+    def from_ninja_log(self):
+        """Ninja's: its log, which it reads the dependency files into and
+        deletes them; paths are relative to the build folder, where Ninja
+        compiles."""
+        program = self.model.make_program or "ninja"
+        try:
+            log = subprocess.run([program, "-C", self.model.build, "-t", "deps"], capture_output=True, text=True,
+                                 errors="surrogateescape")
+        except OSError as error:
+            raise Unreadable(f"cannot run {program}: {error}")
+        if log.returncode:
+            raise Unreadable(f"{program} -t deps failed: {log.stderr.strip()}")
+        targets = {os.path.join(t.objects, ""): t for t in self.model.targets}
+        found = {}
+        for output, valid, listed in ninja_records(log.stdout):
+            output, listed = resolve(output, self.model.build), [resolve(p, self.model.build) for p in listed]
+            target = next((t for folder, t in targets.items() if output.startswith(folder)), None)
+            if target and listed:
+                found[(target.name, listed[0])] = Record(output, listed, None if valid else "a file it used")
+        return found
+
+    def objects(self, target):
+        """(source, files it used) of each object of the target; Unreadable
+        when one is not built or is older than what it used."""
+        objects = []
+        for source in target.compiled:
+            record = self.found.get((target.name, source))
+            if record is None:
+                raise Unreadable(f"{target.name} is not built (no dependency record of {source}): build the project "
+                                 f"first")
+            if record.older_than:
+                raise Unreadable(f"{target.name} is older than what it used ({record.name} is older than "
+                                 f"{record.older_than}): build the project again")
+            objects.append((source, record.listed))
+        return objects
+
+
+def ninja_records(text):
+    """(output, whether valid, [files listed]) of each record ninja -t deps
+    prints: a line "OUTPUT: #deps N, deps mtime M (VALID)", then one indented
+    line a file."""
+    records = []
+    for line in text.splitlines():
+        if line and not line[0].isspace():
+            output, _, state = line.partition(": #deps")
+            records.append((output, state.endswith("(VALID)"), []))
+        elif line.strip() and records:
+            records[-1][2].append(line.strip())
+    return records
+
+
+# ---- the table against the facts
+
+class Layout:
+    """The build's facts against the table of levels."""
+
+    def __init__(self, root, model):
+        self.root, self.build, self.model = root, model.build, model
+        self.levels = level_of()
+        self.places = {target: self.place(target) for target in model.targets}
+        self.owners = {artifact: target for target in model.targets for artifact in target.artifacts}
+        for target in sorted(model.targets, key=self.height):
+            self.owners.update({path: target for path in target.generated})
+        # The deepest build folder first.
+        self.build_folders = sorted(model.directories, key=lambda d: len(d[1]), reverse=True)
+        self.folders = {}
+        extras = [self.model.probes.get(t.name) for t, p in self.judged() if p.folder in TEST_EXTRAS and not p.test]
+        self.brought = {self.used_folder(path) for probe in extras if probe for path in self.linked_paths(probe)}
 
     def place(self, target):
-        """The target's place; a test program that the tests' own CMakeLists.txt
-        makes belongs to the highest folder its sources test. None outside the
-        table, False for a target of the tests' helpers alone."""
-        parts = target.folder.relative_to(self.root).parts if target.folder.is_relative_to(self.root) else ()
+        """The target's place: its folder of the table; a test program that the
+        tests' own CMakeLists.txt makes belongs to the highest folder its sources
+        test. None outside the table, False for a target of the tests' helpers
+        alone."""
+        parts = os.path.relpath(target.folder, self.root).split(os.sep) if inside(target.folder, self.root) else []
         if parts and parts[0] in self.levels:
             return Place(parts[0], False)
-        if parts and parts[0] == "tests" and len(parts) > 1 and parts[1] in self.levels:
+        if parts[:1] == ["tests"] and len(parts) > 1 and parts[1] in self.levels:
             return Place(parts[1], True)
-        if parts and parts[0] == "tests":
-            tests = self.root / "tests"
-            tested = [path.relative_to(tests).parts[0] for path in target.paths("source") if path.is_relative_to(tests)]
+        if parts[:1] == ["tests"]:
+            tests = os.path.join(self.root, "tests")
+            tested = [os.path.relpath(s, tests).split(os.sep)[0] for s in target.sources if inside(s, tests)]
             tested = [folder for folder in tested if folder in self.levels]
             return Place(max(tested, key=self.levels.get), True) if tested else False
         return None
 
+    def height(self, target):
+        place = self.places[target]
+        return self.levels[place.folder] if place else -1
+
+    def target_folder(self, target):
+        """What code of the target counts as: its folder, "tests", or None."""
+        place = self.places[target]
+        return place.used_as() if place else ("tests" if place is False else None)
+
+    def folder_of_source(self, path):
+        """The folder of the table (or "tests") a path of the source tree lies
+        in, None when it lies in none."""
+        if not inside(path, self.root):
+            return None
+        parts = os.path.relpath(path, self.root).split(os.sep)
+        return parts[0] if parts[0] in self.levels or parts[0] == "tests" else None
+
+    def used_folder(self, path):
+        """What a file belongs to: a folder of the table, "tests", None when it
+        lies in the source or build folder but in no folder of the table, SYSTEM
+        outside both. A file of the build folder belongs to the target whose
+        artifact or generated source it is (to the highest of those that list
+        it), else to the folder whose build folder holds it."""
+        if path not in self.folders:
+            if path in self.owners:
+                self.folders[path] = self.target_folder(self.owners[path])
+            elif inside(path, self.build):
+                source = next(source for source, build in self.build_folders if inside(path, build))
+                self.folders[path] = self.folder_of_source(source)
+            elif inside(path, self.root):
+                self.folders[path] = self.folder_of_source(path)
+            else:
+                self.folders[path] = SYSTEM
+        return self.folders[path]
+
+    def shown(self, path):
+        if inside(path, self.build):
+            return "<build>/" + os.path.relpath(path, self.build)
+        return os.path.relpath(path, self.root) if inside(path, self.root) else path
+
+    def judged(self):
+        """(target, its place) of every target with a place in the table."""
+        for target in sorted(self.model.targets, key=lambda t: t.name):
+            if self.places[target]:
+                yield target, self.places[target]
+
+    def problems(self, records):
+        return (self.place_problems() + self.order_problems() + self.source_problems() +
+                self.object_problems(records) + self.link_problems() + self.dependency_problems() +
+                self.unlinked_problems(records))
+
+    def place_problems(self):
+        return [f"target {t.name} of {self.shown(t.folder)}/ is in no folder of the table"
+                for t in self.model.targets if self.places[t] is None]
+
     def order_problems(self):
         problems = []
-        order = [folder.name for folder in self.added if folder.parent == self.root and folder.name in self.levels]
+        order = [self.folder_of_source(folder) for folder in self.model.added]
+        order = [folder for folder in order if folder in self.levels]
         for n, earlier in enumerate(order):
             for later in order[n + 1:]:
                 if self.levels[earlier] > self.levels[later]:
                     problems.append(f"CMakeLists.txt adds {earlier}/ before {later}/, which it builds on")
         return problems
 
-    def used_folder(self, word):
-        place = self.places.get(word)
-        if place:
-            return "tests" if place.test else place.folder
-        return word if word in self.levels and word not in self.places else None
-
-    def target_problems(self, name, target, place):
+    def source_problems(self):
         problems = []
-        who = f"CMake's graph: target {name} of {place.folder}/"
-        for word in (word for item in target.depends for word in words(item)):
-            used = self.used_folder(word)
-            if used and not place.uses(self.levels, used):
-                problems.append(f"{who} depends on {dependency_text(word, used)}, which is not below it")
-        for path in target.paths("source"):
-            used = folder_of(self.root, path, self.levels)
-            if used and not place.uses(self.levels, used):
-                problems.append(f"{who} builds {path.relative_to(self.root)}, which is not below it")
-            elif not used and path.is_relative_to(self.root) and not path.is_relative_to(self.build):
-                problems.append(f"{who} builds {path.relative_to(self.root)}, which is in no folder of the table")
-        for path in target.paths("include"):
-            used = folder_of(self.root, path, self.levels)
-            if used and not place.uses(self.levels, used):
-                problems.append(f"{who} includes from {used}/, which is not below it")
+        for target, place in self.judged():
+            for source in target.sources:
+                used = self.used_folder(source)
+                if used != SYSTEM and not place.uses(self.levels, used):
+                    problems.append(f"{place.who(target.name)} builds {self.shown(source)}, {self.why(used)}")
         return problems
 
-    def problems(self):
-        problems = self.order_problems()
-        for name, target in sorted(self.targets.items()):
-            place = self.places[name]
-            if place is None:
-                problems.append(f"CMake's graph: target {name} of {target.folder.relative_to(self.root)}/ is in no "
-                                f"folder of the table")
-            elif place:
-                problems += self.target_problems(name, target, place)
+    def object_problems(self, records):
+        """Each object that used files of a folder its target may not use, once
+        a folder."""
+        problems = []
+        for target, place in self.judged():
+            for source, used in records.objects(target):
+                wrong = {}
+                for path in used:
+                    folder = self.used_folder(path)
+                    if folder != SYSTEM and not place.uses(self.levels, folder):
+                        wrong.setdefault(folder, []).append(path)
+                for folder, paths in wrong.items():
+                    more = f" (and {len(paths) - 1} more of {folder}/)" if len(paths) > 1 and folder else ""
+                    problems.append(f"{place.who(target.name)}: {self.shown(source)} uses {self.shown(paths[0])}, "
+                                    f"{self.why(folder)}{more}")
         return problems
 
+    def may_link(self, place, used):
+        """Whether code of the place may link (or depend on) the folder used: a
+        test program may link what the test host and the tests' helpers bring
+        with them too."""
+        return place.uses(self.levels, used) or (place.test and used in self.brought)
 
-def tree_problems(root):
-    levels = level_of()
-    return (include_problems(root, levels) + library_problems(root, levels) + undeclared_uses(root, levels) +
-            missing_folders(root, levels))
+    def link_problems(self):
+        """The link lines of programs, modules and shared libraries, and each
+        library's link interface, the link line of its probe."""
+        problems = []
+        for target, place in self.judged():
+            lines = [(f"{place.who(target.name)} links", target)] if target.type in LINKED_TYPES else []
+            if target.name in self.model.probes:
+                lines.append((f"{place.who(target.name)}'s link interface names", self.model.probes[target.name]))
+            for who, line in lines:
+                for path in dict.fromkeys(self.linked_paths(line)):
+                    used = self.used_folder(path)
+                    if used not in (SYSTEM, None) and not self.may_link(place, used):
+                        problems.append(f"{who} {self.shown(path)}, which is not below it")
+        return problems
+
+    def linked_paths(self, target):
+        """Every file or folder the target's link line names: its objects and
+        libraries, and the paths inside its options (search folders, linker
+        scripts, files handed to the linker). Make links in the target's build
+        folder, Ninja in the top one."""
+        cwd = self.build if self.model.generator == "Ninja" else target.build
+        for fragment in target.link:
+            try:
+                words = shlex.split(fragment)
+            except ValueError:
+                words = fragment.split()
+            for word in words:
+                if word.startswith("-"):
+                    pieces = (re.search(r"\.{0,2}/.*", piece) for piece in re.split(r"[,=:]", word))
+                    paths = [piece.group() for piece in pieces if piece]
+                else:
+                    paths = [word]
+                for path in paths:
+                    yield resolve(path, cwd)
+
+    def dependency_problems(self):
+        problems = []
+        for target, place in self.judged():
+            for dependency, command in target.dependencies:
+                used = self.target_folder(dependency)
+                if command not in CUSTOM_COMMANDS and not self.may_link(place, used):
+                    name = dependency.name
+                    who = self.places[dependency].who(name) if self.places[dependency] else name
+                    problems.append(f"{place.who(target.name)} depends on {who}, {self.why(used)}")
+        return problems
+
+    def unlinked_problems(self, records):
+        """Libraries that use headers of a folder that builds a library, and
+        whose link interface names none of that folder."""
+        building = {p.folder for t, p in self.judged() if t.type in LIBRARY_TYPES and not p.test}
+        problems = []
+        for target, place in self.judged():
+            probe = self.model.probes.get(target.name)
+            if target.type not in LIBRARY_TYPES or place.test or probe is None:
+                continue
+            linked = {self.used_folder(path) for path in self.linked_paths(probe)}
+            used = {self.used_folder(path) for _, paths in records.objects(target) for path in paths}
+            for folder in sorted(used & building - linked - {place.folder}):
+                problems.append(f"{place.who(target.name)} uses {folder}/ without linking a library of it")
+        return problems
+
+    @staticmethod
+    def why(folder):
+        return "which is not below it" if folder else "which is in no folder of the table"
+
+
+# ---- what no build shows
+
+def is_build_tree(folder):
+    return os.path.isfile(os.path.join(folder, "CMakeCache.txt"))
+
+
+def is_code(name):
+    return name == "CMakeLists.txt" or os.path.splitext(name)[1].lower() in CODE_SUFFIXES | {".cmake"}
+
+
+def missing_folders(root, levels):
+    """Top folders that hold code and have no place in the table."""
+    problems = []
+    for name in sorted(os.listdir(root)):
+        folder = os.path.join(root, name)
+        if not os.path.isdir(folder) or name == ".git" or name in NOT_CODE or name in levels:
+            continue
+        if is_build_tree(folder):
+            continue
+        if any(is_code(file) for _, _, files in os.walk(folder) for file in files):
+            problems.append(f"{name}/ holds sources but has no place in the table of levels "
+                            f"(tests/layout/checklayout.py)")
+    return problems
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    root = Path(os.path.realpath(sys.argv[1]))
-    problems = tree_problems(root)
-    if len(sys.argv) == 3:
-        try:
-            problems += Graph(sys.argv[2], root, level_of()).problems()
-        except OSError as error:
-            print(f"cannot read CMake's graph: {error}", file=sys.stderr)
-            return 2
+    root, build = (os.path.realpath(argument) for argument in sys.argv[1:])
+    try:
+        model = CodeModel(root, build)
+        problems = Layout(root, model).problems(Records(model))
+    except Unreadable as error:
+        print(f"the layout check cannot read what the build used: {error}", file=sys.stderr)
+        return 2
+    problems += missing_folders(root, level_of())
     for problem in problems:
         print(problem)
     if problems:
