@@ -2,7 +2,7 @@
 // description elements into effects, parameters and sound effects.
 #include "effectspecs/xmleffectspecs.h"
 
-#include "platform/files.h"
+#include "platform/folderrule.h"
 #include "platform/widestring.h"
 #include "timeline/clsids.h"
 #include "timeline/hostcomponents.h"

@@ -1,6 +1,7 @@
 #include "titles/animreader.h"
 
-#include "platform/files.h"
+#include "platform/folderrule.h"
+#include "platform/regularfile.h"
 #include "platform/widestring.h"
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "platform/combase.h"
 #include "platform/comboundary.h"
 #include "platform/comptr.h"
-#include "platform/files.h"
+#include "platform/folderrule.h"
 #include "platform/mediadet.h"
 #include "platform/mediatype.h"
 #include "platform/widestring.h"
