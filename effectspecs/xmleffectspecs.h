@@ -13,7 +13,8 @@
 // entries: comments and text between them are not read.
 //
 // Files stay inside the style folder, judged where they lead with links
-// followed (leadsInsideFolder), as the component that reads them finds them:
+// followed, on the file the name opens (leadsInsideFolder: a link to a deleted
+// file or to nothing is refused), as the component that reads them finds them:
 // a "path" parameter and a sound entry are names in the folder; a text
 // parameter whose property names a file whatever its type is checked by its
 // property: "TeskFile" as a name in the folder, "PictureFile" as the full path

@@ -2,7 +2,12 @@
 
 #include "platform/widestring.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -49,17 +54,65 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
-// The real path of the path's deepest part that exists; empty when a part
-// cannot be examined (no permission, a loop of links).
+bool sameFile(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Where the open file lies: the path the kernel keeps for the descriptor, as
+// long as that path still leads to the open file itself. Empty for a file
+// deleted (or moved away) since it was opened, one that has no path (a pipe),
+// or when the process's descriptors cannot be read.
+std::string realPathOfDescriptor(int fd)
+{
+    const std::string entry = descriptorName(fd);
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(entry.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size())
+        return {};
+    target.resize(static_cast<size_t>(length));
+    struct stat opened {};
+    struct stat named {};
+    if (target.front() != '/' || ::fstat(fd, &opened) != 0 || ::stat(target.c_str(), &named) != 0 ||
+        !sameFile(opened, named))
+        return {};
+    return target;
+}
+
+// The real path of what the path leads to, decided on the file it opens; empty,
+// with the reason in `error`, when it opens nothing or its real path cannot be
+// had. The open takes the file's place in the tree only (O_PATH): no device
+// acts, no FIFO counts a reader, no permission to read is needed.
+std::string realPathOfOpened(const std::string& path, int& error)
+{
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    error = fd < 0 ? errno : 0;
+    if (fd < 0)
+        return {};
+    std::string real = realPathOfDescriptor(fd);
+    ::close(fd);
+    return real;
+}
+
+// Whether the name itself is there, a link to nothing included.
+bool isThere(const std::string& path)
+{
+    struct stat name {};
+    return ::lstat(path.c_str(), &name) == 0;
+}
+
+// The real path of the path's deepest part that exists, so that a name not
+// there yet counts where it would be made; empty when a part cannot be
+// examined (no permission, a loop of links), or exists and leads nowhere (a
+// link to nothing, or to a file deleted since).
 std::string deepestRealPath(std::string path)
 {
     for (;;) {
         int error = 0;
-        std::string real = realPathOf(path, error);
-        if (!real.empty())
+        std::string real = realPathOfOpened(path, error);
+        // Only a name that is not there at all counts where it would be made.
+        if (!real.empty() || !isMissing(error) || isThere(path) || path == "/" || path == ".")
             return real;
-        if (!isMissing(error) || path == "/" || path == ".")
-            return {};
         path = withoutTrailingSlashes(path);
         const size_t slash = path.rfind('/');
         path = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
@@ -103,16 +156,19 @@ bool comparableForms(const std::string& folder, const std::string& path, std::st
     return !pathForm.empty();
 }
 
+bool isAtOrBelow(const std::string& folderForm, const std::string& pathForm)
+{
+    const std::string prefix = folderForm == "/" ? folderForm : folderForm + "/";
+    return pathForm == folderForm || pathForm.compare(0, prefix.size(), prefix) == 0;
+}
+
 } // namespace
 
 bool leadsInsideFolder(const std::string& folder, const std::string& path)
 {
     std::string folderForm;
     std::string pathForm;
-    if (!comparableForms(folder, path, folderForm, pathForm))
-        return false;
-    const std::string prefix = folderForm == "/" ? folderForm : folderForm + "/";
-    return pathForm == folderForm || pathForm.compare(0, prefix.size(), prefix) == 0;
+    return comparableForms(folder, path, folderForm, pathForm) && isAtOrBelow(folderForm, pathForm);
 }
 
 bool isFolderItself(const std::string& folder, const std::string& path)
@@ -124,8 +180,17 @@ bool isFolderItself(const std::string& folder, const std::string& path)
     // A missing part below the folder resolves to the folder; only the whole
     // path resolving does, unless nothing exists to resolve.
     int error = 0;
-    const std::string real = realPathOf(path, error);
+    const std::string real = realPathOfOpened(path, error);
     return real == folderForm || (real.empty() && realPathOf(folder, error).empty());
+}
+
+bool liesInsideFolder(const std::string& folder, const RegularFile& file)
+{
+    if (!file.isOpen())
+        return false;
+    int error = 0;
+    const std::string folderForm = realPathOf(folder, error);
+    return !folderForm.empty() && isAtOrBelow(folderForm, realPathOfDescriptor(file.descriptor()));
 }
 
 bool nameLeadsInsideFolder(const std::u16string& folder, const std::u16string& relativeName)

@@ -69,6 +69,11 @@ int RegularFile::release()
     return fd;
 }
 
+std::string descriptorName(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 bool namesRegularFile(const std::string& path)
 {
     struct stat status {};

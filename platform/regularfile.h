@@ -82,6 +82,11 @@ bool RegularFile::readRest(Bytes& bytes, size_t maxBytes)
     }
 }
 
+// A name that opens the file behind the descriptor again, whatever has become
+// of the name it was opened by (its entry in /proc/self/fd): for a reader that
+// takes a name, so that it reads the file that was checked.
+std::string descriptorName(int fd);
+
 // Whether the path names a regular file now, asked without opening it: for a
 // name handed on to whoever opens it later. What is read goes through
 // RegularFile, which decides on the open file.

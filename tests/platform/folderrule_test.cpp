@@ -1,10 +1,15 @@
 #include "platform/folderrule.h"
+#include "platform/regularfile.h"
 #include "platform/widestring.h"
+#include "tests/support/blockedfifowriter.h"
+#include "tests/support/deletedfile.h"
 #include "tests/support/linkedfolder.h"
 #include "tests/support/scopedtempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -24,24 +29,41 @@ TEST(FolderRuleText, NamesThatStayInsideTheirFolder)
         EXPECT_EQ(c.inside, staysInsideFolder(c.name)) << wideToUtf8(c.name);
 }
 
-// Whether a name stays inside is decided where it leads.
+// Whether a name stays inside is decided where it leads. Beside the links of
+// LinkedFolder, "held" leads to a file outside that is open and deleted, and
+// "nowhere" to nothing.
 class FolderRule : public ::testing::Test {
 protected:
+    FolderRule()
+    {
+        held.linkAs(style + "held");
+        std::filesystem::create_symlink(outside + "gone", style + "nowhere");
+    }
+
     std::string at(const std::string& name) const { return folder.path() + name; }
+
+    static std::string written(const std::string& path)
+    {
+        std::ofstream(path) << "content";
+        return path;
+    }
 
     ScopedTempDir folder;
     LinkedFolder linked{folder.path()};
     const std::string& style = linked.folder;
     const std::string& outside = linked.outside;
+    const OpenDeletedFile held{written(outside + "held")};
+};
+
+struct PathCase {
+    const char* name;
+    std::string path;
+    bool inside;
 };
 
 TEST_F(FolderRule, APathLeadsInsideWhenItsRealPathDoes)
 {
-    const struct {
-        const char* name;
-        std::string path;
-        bool inside;
-    } cases[] = {
+    const PathCase cases[] = {
         {"a file", style + "pictures/bg.png", true},
         {"a file not there yet", style + "pictures/later.png", true},
         {"the folder itself", style, true},
@@ -52,6 +74,10 @@ TEST_F(FolderRule, APathLeadsInsideWhenItsRealPathDoes)
         {"not there yet, through a link out", style + "ext/later/x", false},
         {"through a link to the root", style + "root/etc/passwd", false},
         {"a link to a file outside", style + "link", false},
+        {"a link to an open file outside that was deleted", style + "held", false},
+        {"below such a link", style + "held/x", false},
+        {"a link that leads nowhere", style + "nowhere", false},
+        {"below a link that leads nowhere", style + "nowhere/x", false},
         {"a \"..\" part, though it comes back", style + "pictures/../pictures/bg.png", false},
         {"a \"..\" part below a missing folder", style + "missing/../../outside/secret", false},
         {"beside the folder", outside + "secret", false},
@@ -87,6 +113,53 @@ TEST_F(FolderRule, OnlyTheFolderItselfIsTheFolder)
     EXPECT_FALSE(isFolderItself(style, style + "later/")) << "a folder not there resolves to none";
     EXPECT_FALSE(isFolderItself(style, style + "self/.."));
     EXPECT_FALSE(isFolderItself(style, outside));
+    EXPECT_FALSE(isFolderItself(style, style + "held"));
+}
+
+// The rule resolves a name without opening what it names: a program waiting
+// to write into a FIFO of the folder goes on waiting.
+TEST_F(FolderRule, AFifoIsJudgedWithoutBeingOpened)
+{
+    const BlockedFifoWriter fifo(style + "feed");
+    EXPECT_TRUE(leadsInsideFolder(style, style + "feed"));
+    EXPECT_TRUE(nameLeadsInsideFolder(utf8ToWide(style), u"feed"));
+    EXPECT_FALSE(isFolderItself(style, style + "feed"));
+    EXPECT_TRUE(fifo.stillBlocked());
+}
+
+// A reader's file is judged where the open file lies, whatever becomes of the
+// name it was opened by.
+TEST_F(FolderRule, AnOpenFileLiesInsideWhereTheKernelHasIt)
+{
+    const PathCase cases[] = {
+        {"a file", style + "pictures/bg.png", true},
+        {"through a link inside", style + "inner/bg.png", true},
+        {"through a link out", style + "link", false},
+        {"a link to an open file outside that was deleted", style + "held", false},
+    };
+    for (const auto& c : cases) {
+        const RegularFile file(c.path);
+        ASSERT_TRUE(file.isOpen()) << c.name;
+        EXPECT_EQ(c.inside, liesInsideFolder(style, file)) << c.name;
+    }
+    EXPECT_FALSE(liesInsideFolder(at("missing/"), RegularFile(style + "pictures/bg.png")));
+    EXPECT_FALSE(liesInsideFolder(style, RegularFile(style + "pictures")));
+
+    namespace fs = std::filesystem;
+    const RegularFile kept(style + "pictures/bg.png");
+    const RegularFile linkedOut(style + "link");
+    const RegularFile deleted(written(style + "deleted"));
+    const RegularFile moved(written(style + "moved"));
+    fs::rename(style + "pictures/bg.png", style + "pictures/old.png");
+    fs::create_symlink(outside + "secret", style + "pictures/bg.png");
+    fs::remove(style + "link");
+    written(style + "link");
+    fs::remove(style + "deleted");
+    fs::rename(style + "moved", outside + "moved");
+    EXPECT_TRUE(liesInsideFolder(style, kept)) << "its name now a link out";
+    EXPECT_FALSE(liesInsideFolder(style, linkedOut)) << "its name now a file inside";
+    EXPECT_FALSE(liesInsideFolder(style, deleted));
+    EXPECT_FALSE(liesInsideFolder(style, moved));
 }
 
 TEST_F(FolderRule, ANameInTheFolderStaysInsideByTextAndByWhereItLeads)
@@ -94,8 +167,8 @@ TEST_F(FolderRule, ANameInTheFolderStaysInsideByTextAndByWhereItLeads)
     const std::u16string folder = utf8ToWide(style);
     for (const char16_t* name : {u"pictures/bg.png", u"inner/bg.png", u"later.png"})
         EXPECT_TRUE(nameLeadsInsideFolder(folder, name)) << wideToUtf8(name);
-    for (const char16_t* name : {u"", u"../outside/secret", u"ext/secret", u"link", u"root/etc/passwd", u"/etc/passwd",
-                                 u"C:x", u"pictures\\..\\..\\x"})
+    for (const char16_t* name : {u"", u"../outside/secret", u"ext/secret", u"link", u"held", u"root/etc/passwd",
+                                 u"/etc/passwd", u"C:x", u"pictures\\..\\..\\x"})
         EXPECT_FALSE(nameLeadsInsideFolder(folder, name)) << wideToUtf8(name);
     EXPECT_FALSE(nameLeadsInsideFolder(folder, std::u16string(u"a") + char16_t(0xD800)))
         << "a name with no faithful form names no file";
