@@ -2,7 +2,7 @@
 // description elements into effects, parameters and sound effects.
 #include "effectspecs/xmleffectspecs.h"
 
-#include "platform/files.h"
+#include "platform/folderrule.h"
 #include "platform/widestring.h"
 #include "timeline/clsids.h"
 #include "timeline/hostcomponents.h"
@@ -292,13 +292,17 @@ std::optional<KeyframeValue> XMLEffectSpecs::readValue(const XmlNode& valueNode,
         break;
     }
     std::u16string text = valueNode.text();
+    FileProperty property = type.file;
     if (type.path) {
         // A file of the style: an empty name stands for the folder itself.
         if (!text.empty() && !nameLeadsInsideFolder(baseFolder_, text))
             return std::nullopt;
         text = baseFolder_ + text;
+        // The folder now stands in front of a name in it.
+        if (property == FileProperty::NameInFolder)
+            property = FileProperty::FullPath;
     }
-    if (!keepsToStyleFolder(type.file, text))
+    if (!keepsToStyleFolder(property, text))
         return std::nullopt;
     return type.letter == 's' ? KeyframeValue(valueNode.textA().c_str()) : KeyframeValue(text.c_str());
 }

@@ -1,7 +1,7 @@
 #include "effectspecs/scrambledxml.h"
 
-#include "platform/files.h"
 #include "platform/outputfile.h"
+#include "platform/regularfile.h"
 #include "platform/widestring.h"
 #include "platform/xmldom.h"
 

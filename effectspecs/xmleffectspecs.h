@@ -13,11 +13,13 @@
 // entries: comments and text between them are not read.
 //
 // Files stay inside the style folder, judged where they lead with links
-// followed (leadsInsideFolder), as the component that reads them finds them:
-// a "path" parameter and a sound entry are names in the folder; a text
-// parameter whose property names a file whatever its type is checked by its
-// property: "TeskFile" as a name in the folder, "PictureFile" as the full path
-// the picture effect opens, "TeskPath" only as the folder itself. A value that
+// followed, on the file the name opens (leadsInsideFolder: a link to a deleted
+// file or to nothing is refused), as the component that reads them finds them:
+// a "path" parameter and a sound entry are names in the folder; a parameter
+// whose property names a file is checked by its property too, whatever its
+// type: "TeskFile" as a name in the folder (given as a "path", as the full
+// path the folder in front of it makes), "PictureFile" as the full path the
+// picture effect opens, "TeskPath" only as the folder itself. A value that
 // fails is not set (a keyframed one drops its table), as if the parameter were
 // not there.
 #pragma once

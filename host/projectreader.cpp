@@ -1,6 +1,6 @@
 #include "host/projectreader.h"
 
-#include "platform/files.h"
+#include "platform/regularfile.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>

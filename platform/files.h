@@ -10,20 +10,16 @@
 // any other, until that handle is closed (the handle holds a shared flock that the
 // delete must be able to turn exclusive). Read and write sharing are not enforced.
 //
-// Files that outside input names (descriptions, projects, pictures, modules)
-// are read through RegularFile: it opens first and checks the kind of the open
-// file, never of the name. Whether a name a description gives stays inside a
-// folder is decided on real paths, links followed (leadsInsideFolder).
+// Files that outside input names are read through RegularFile
+// (platform/regularfile.h), not through these calls; whether a name a
+// description gives stays inside a folder is the folder rule's
+// (platform/folderrule.h).
 #pragma once
 
 #include "platform/wintypes.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 // ---- path parts
 
@@ -151,101 +147,3 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
 // The next match; FALSE with ERROR_NO_MORE_FILES after the last.
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE search);
-
-// ---- files that outside input names
-
-// A file opened for reading that is a regular file. The kind that counts is
-// the open file's, so no other file can take the name between the check and
-// the reads. A name that is no regular file when asked is refused before it is
-// opened, so that a device is not opened for nothing; one that becomes one
-// meanwhile is opened without waiting or taking a terminal, then refused.
-// Folders, FIFOs and devices are NotRegular; nothing is read from them.
-class RegularFile {
-public:
-    enum class State { Open, Missing, NotRegular, Unreadable };
-
-    explicit RegularFile(const std::string& path);
-    ~RegularFile();
-    RegularFile(const RegularFile&) = delete;
-    RegularFile& operator=(const RegularFile&) = delete;
-
-    // Missing: the path leads to nothing (ENOENT, ENOTDIR). Unreadable: it could
-    // not be opened or examined, or a read failed.
-    State state() const { return state_; }
-    bool isOpen() const { return state_ == State::Open && fd_ >= 0; }
-    // The errno of a missing or unreadable file; 0 otherwise.
-    int error() const { return error_; }
-    // What the system says of that errno.
-    std::string problem() const;
-    // The open file as it was when opened; zeroed when none was opened.
-    const struct stat& status() const { return status_; }
-    uint64_t size() const { return static_cast<uint64_t>(status_.st_size); }
-    // -1 unless open.
-    int descriptor() const { return fd_; }
-
-    // Up to count bytes from where the last read ended; fewer only at the end of
-    // the file or when reading fails (the state then says so).
-    size_t read(void* buffer, size_t count);
-    // Appends the rest of the file, as much as there is, to bytes (a string or a
-    // vector of bytes); false, with bytes as far as read, when the rest is more
-    // than maxBytes or a read fails. No more than maxBytes is set aside ahead.
-    template <class Bytes>
-    bool readRest(Bytes& bytes, size_t maxBytes);
-
-    // Hands the descriptor over to the caller (to make a stream of it); the
-    // object holds no file afterwards (isOpen false). -1 unless open.
-    int release();
-
-private:
-    int fd_ = -1;
-    State state_ = State::Open;
-    int error_ = 0;
-    struct stat status_ {};
-};
-
-template <class Bytes>
-bool RegularFile::readRest(Bytes& bytes, size_t maxBytes)
-{
-    // The size the file had when opened, within the limit, comes in at once,
-    // without the copies of a growing buffer; what it grew by since, by blocks.
-    const size_t before = bytes.size();
-    const auto opened = static_cast<size_t>(std::min<uint64_t>(size(), maxBytes));
-    bytes.resize(before + opened);
-    const size_t first = read(bytes.data() + before, opened);
-    bytes.resize(before + first);
-    if (!isOpen() || first < opened)
-        return isOpen();
-    char block[65536];
-    for (;;) {
-        const size_t got = read(block, sizeof block);
-        bytes.insert(bytes.end(), block, block + got);
-        if (bytes.size() - before > maxBytes || !isOpen())
-            return false;
-        if (got < sizeof block)
-            return true;
-    }
-}
-
-// Whether the path names a regular file now, asked without opening it: for a
-// name handed on to whoever opens it later. What is read goes through
-// RegularFile, which decides on the open file.
-bool namesRegularFile(const std::string& path);
-
-// ---- names inside a folder
-
-// Whether the path, as the file system resolves it (links followed, relative to
-// the current folder), is the folder or lies below it. The real path of the
-// path's deepest part that exists is compared with the folder's real path, so a
-// name that does not exist yet counts where it would be made. A path with a
-// ".." part never counts: the part before it may not exist yet. When the folder
-// itself does not exist, nothing can lead out of it: the path's text is
-// compared with the folder's. An empty path or folder is never inside.
-bool leadsInsideFolder(const std::string& folder, const std::string& path);
-// Whether the path is the folder itself, compared as leadsInsideFolder does; a
-// name below the folder that does not exist is not.
-bool isFolderItself(const std::string& folder, const std::string& path);
-
-// Whether a name that description files give relative to a folder (wide text)
-// names a file inside it: staysInsideFolder, and the folder followed by the name
-// leads inside the folder.
-bool nameLeadsInsideFolder(const std::u16string& folder, const std::u16string& relativeName);

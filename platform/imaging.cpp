@@ -1,7 +1,7 @@
 #include "platform/imaging.h"
 
-#include "platform/files.h"
 #include "platform/imagedecode.h"
+#include "platform/regularfile.h"
 #include "platform/widestring.h"
 
 #include <unistd.h>

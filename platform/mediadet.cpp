@@ -3,8 +3,8 @@
 #include "platform/bstr.h"
 #include "platform/combase.h"
 #include "platform/comobject.h"
-#include "platform/files.h"
 #include "platform/mediatype.h"
+#include "platform/regularfile.h"
 #include "platform/widestring.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 #include "platform/moduleresources.h"
 
-#include "platform/files.h"
+#include "platform/regularfile.h"
 
 #include <elf.h>
 #include <unistd.h>

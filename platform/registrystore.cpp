@@ -1,7 +1,7 @@
 #include "platform/registrystore.h"
 
-#include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 
 #include <boost/crc.hpp>
 

@@ -187,23 +187,3 @@ std::string utf8FilePath(const std::u16string& path)
         return {};
     return narrow;
 }
-
-bool staysInsideFolder(const std::u16string& relativeName)
-{
-    if (relativeName.empty() || relativeName.front() == u'/' || relativeName.front() == u'\\')
-        return false;
-    char16_t first = relativeName.front();
-    bool letter = (first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z');
-    if (letter && relativeName.size() >= 2 && relativeName[1] == u':')
-        return false;
-    size_t begin = 0;
-    while (begin <= relativeName.size()) {
-        size_t end = relativeName.find_first_of(u"/\\", begin);
-        if (end == std::u16string::npos)
-            end = relativeName.size();
-        if (relativeName.compare(begin, end - begin, u"..") == 0)
-            return false;
-        begin = end + 1;
-    }
-    return true;
-}

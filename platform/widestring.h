@@ -32,9 +32,3 @@ uint32_t scanHex(const OLECHAR* text);
 // The UTF-8 file-system path that wide text names; empty when the text cannot name
 // a file faithfully (empty, an embedded NUL, unpaired surrogates).
 std::string utf8FilePath(const std::u16string& path);
-
-// Whether a file name that description files give relative to a folder names a
-// file inside that folder: not empty, not rooted, without a drive ("C:") and
-// without a ".." part. '/' and '\\' both separate parts, as the files were
-// written on Windows.
-bool staysInsideFolder(const std::u16string& relativeName);

@@ -2,7 +2,7 @@
 
 #include "platform/bstr.h"
 #include "platform/combase.h"
-#include "platform/files.h"
+#include "platform/regularfile.h"
 #include "platform/widestring.h"
 #include "platform/xmlloadlimits.h"
 

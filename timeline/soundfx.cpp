@@ -1,6 +1,6 @@
 #include "timeline/soundfx.h"
 
-#include "platform/files.h"
+#include "platform/folderrule.h"
 
 #include <cmath>
 #include <utility>

@@ -1,6 +1,7 @@
 #include "titles/animreader.h"
 
-#include "platform/files.h"
+#include "platform/folderrule.h"
+#include "platform/regularfile.h"
 #include "platform/widestring.h"
 
 #include <cstdio>
@@ -111,11 +112,13 @@ Entry& entryOf(std::vector<Entry>& list, uint32_t& index)
     return list[index];
 }
 
-std::vector<unsigned char> readWholeFile(const std::string& path)
+// Nothing when the open file does not lie in the folder.
+std::vector<unsigned char> readWholeFile(const std::string& folder, const std::string& path)
 {
     RegularFile file(path);
     std::vector<unsigned char> bytes;
-    if (!file.isOpen() || file.size() > kMaxAnimationFileBytes || !file.readRest(bytes, kMaxAnimationFileBytes))
+    if (!liesInsideFolder(folder, file) || file.size() > kMaxAnimationFileBytes ||
+        !file.readRest(bytes, kMaxAnimationFileBytes))
         return {};
     return bytes;
 }
@@ -198,7 +201,7 @@ std::u16string AnimReader::pictureFolder(const std::u16string& folder, const std
 
 std::unique_ptr<Animation> AnimReader::readFile(const std::u16string& folder, const std::u16string& fileName)
 {
-    const std::vector<unsigned char> bytes = readWholeFile(utf8FilePath(folder + fileName));
+    const std::vector<unsigned char> bytes = readWholeFile(utf8FilePath(folder), utf8FilePath(folder + fileName));
     Body file(bytes.data(), bytes.size());
     uint32_t signature = 0;
     uint32_t declaredLength = 0;
@@ -344,8 +347,11 @@ int AnimReader::pictureKind(int32_t elementId, Animation& animation, ElementPict
     const auto [known, first] = pictures.kinds.try_emplace(elementId, kNoCanvas);
     if (first) {
         const std::u16string path = pictures.folder + utf8ToWide(std::to_string(elementId)) + u".png";
-        if (leadsInsideFolder(pictures.within, utf8FilePath(path)))
-            known->second = loadElementPicture(path, elementId, animation, pictures.pixelBudget);
+        // Loaded through a name of the open file judged here, not by its path again.
+        const RegularFile picture(utf8FilePath(path));
+        if (liesInsideFolder(pictures.within, picture))
+            known->second = loadElementPicture(utf8ToWide(descriptorName(picture.descriptor())), elementId, animation,
+                                               pictures.pixelBudget);
     }
     return known->second;
 }

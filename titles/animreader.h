@@ -10,8 +10,10 @@
 // sub-records: id 3 a matrix, id 4 a colour transform}) and its child tracks.
 // Each element of a symbol has a PNG picture "<id>.png" in the folder named
 // after the file without its extension; its first pixels tell whether it stands
-// for a video. A picture whose real path leads out of the folder the file is
-// read from (through a link) is not read: its element gets no canvas.
+// for a video. The file and each picture are read only when the open file
+// lies in the folder the file is read from (liesInsideFolder): one reached
+// through a link out, or deleted, is not read, and a picture's element then
+// gets no canvas.
 //
 // The files are outside input. Every body is read inside its declared length and
 // reading goes on behind it; a body that does not hold what it declares (short,

@@ -8,9 +8,10 @@
 #include "platform/combase.h"
 #include "platform/comboundary.h"
 #include "platform/comptr.h"
-#include "platform/files.h"
+#include "platform/folderrule.h"
 #include "platform/mediadet.h"
 #include "platform/mediatype.h"
+#include "platform/regularfile.h"
 #include "platform/widestring.h"
 #include "timeline/clsids.h"
 #include "timeline/description.h"
@@ -270,15 +271,20 @@ std::u16string TextBase::videoClipPath(const std::u16string& path) const
     return fileExists(fullPath) ? fullPath : std::u16string();
 }
 
+// The detector is handed a name of the clip opened and judged here, so that it
+// reads that file whatever becomes of the clip's own name.
 float TextBase::getVideoDuration(const std::u16string& path) const
 {
-    const std::u16string clipPath = videoClipPath(path);
+    const RegularFile clip(utf8FilePath(videoClipPath(path)));
+    if (!isHostPath(path) && !liesInsideFolder(utf8FilePath(styleFolder), clip))
+        return -1.0f;
     CComPtr<IMediaDet> detector;
-    if (clipPath.empty() || FAILED(CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
-                                                    reinterpret_cast<void**>(&detector))))
+    if (!clip.isOpen() || FAILED(CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
+                                                  reinterpret_cast<void**>(&detector))))
         return -1.0f;
     LONG streams = 0;
-    if (FAILED(detector->put_Filename(CComBSTR(clipPath))) || FAILED(detector->get_OutputStreams(&streams)))
+    if (FAILED(detector->put_Filename(CComBSTR(utf8ToWide(descriptorName(clip.descriptor()))))) ||
+        FAILED(detector->get_OutputStreams(&streams)))
         return -1.0f;
     for (LONG i = 0; i < streams; ++i) {
         GUID type = GUID_NULL;

@@ -5,7 +5,7 @@
 #include "titles/textbase.h"
 
 #include "effectspecs/xmleffectspecs.h"
-#include "platform/files.h"
+#include "platform/folderrule.h"
 
 #include <algorithm>
 #include <cmath>

@@ -346,6 +346,10 @@ TEST_F(EffectSpecReader, FileParametersTypedAsTextStayInTheStyleFolder)
          "PictureFile s\"" + folder + "bg.png\"@0"},
         {"a picture as a path", "<p name='PictureFile' type='path' value='bg.png'/>",
          "PictureFile s\"" + folder + "bg.png\"@0"},
+        {"the player's file as a path, in the style folder", "<p name='TeskFile' type='path' value='sub/a.tsk'/>",
+         "TeskFile s\"" + folder + "sub/a.tsk\"@0"},
+        {"the player's file as a path, climbing out", "<p name='TeskFile' type='path' value='sub/../../a.tsk'/>", ""},
+        {"the player's file as a path, rooted", "<p name='TeskFile' type='path' value='/etc/shadow'/>", ""},
         {"a picture's name alone is no full path", "<p name='PictureFile' value='bg.png'/>", ""},
         {"the player's folder is the style folder", "<p name='TeskPath' value='" + folder + "'/>",
          "TeskPath s\"" + folder + "\"@0"},
@@ -434,16 +438,21 @@ TEST_F(LinkedStyleFolder, NamesThatLeadOutThroughALinkAreRefused)
         const std::string asPath = "<p name='F' type='path' value='" + name + "'/>";
         const std::string asPlayerFile = "<p name='TeskFile' value='" + name + "'/>";
         const std::string asPicture = "<p name='PictureFile' value='" + style + name + "'/>";
+        const std::string asPlayerPath = "<p name='TeskFile' type='path' value='" + name + "'/>";
         const std::string sound = "<soundfx><s file='" + name + "'/></soundfx>";
         for (bool scrambled : kForms) {
-            MPEffectParam effect(CLSID_MultiEffect);
-            linked.readParams(first("<effect>" + asPath + asPlayerFile + asPicture + "</effect>", scrambled), effect);
-            std::string strings;
-            for (const auto& [property, value] : effect.getStringParams())
-                strings += property + "=" + wideToUtf8(value.str()) + ";";
+            const auto strings = [&](const std::string& params) {
+                MPEffectParam effect(CLSID_MultiEffect);
+                linked.readParams(first("<effect>" + params + "</effect>", scrambled), effect);
+                std::string text;
+                for (const auto& [property, value] : effect.getStringParams())
+                    text += property + "=" + wideToUtf8(value.str()) + ";";
+                return text;
+            };
             EXPECT_EQ(c.inside ? "F=" + style + name + ";PictureFile=" + style + name + ";TeskFile=" + name + ";" : "",
-                      strings)
+                      strings(asPath + asPlayerFile + asPicture))
                 << formName(scrambled);
+            EXPECT_EQ(c.inside ? "TeskFile=" + style + name + ";" : "", strings(asPlayerPath)) << formName(scrambled);
             EXPECT_EQ(c.inside ? "1: " + name + " 0 0 0 1 0 1 0 1;" : "1:",
                       soundsText(linked.readSoundFX(first(sound, scrambled))))
                 << formName(scrambled);

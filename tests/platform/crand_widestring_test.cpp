@@ -90,19 +90,4 @@ TEST(WideText, Utf8FilePathOnlyForTextThatNamesAFileFaithfully)
     EXPECT_EQ("", utf8FilePath(u"a" + std::u16string(1, char16_t(0xDC00))));
 }
 
-TEST(WideText, NamesThatStayInsideTheirFolder)
-{
-    struct Case {
-        const char16_t* name;
-        bool inside;
-    } cases[] = {
-        {u"boom.wav", true},     {u"sub/boom.wav", true},   {u"sub\\boom.wav", true},  {u"a..b.wav", true},
-        {u"...", true},          {u"1:2.wav", true},        {u"..", false},             {u"../x.wav", false},
-        {u"..\\x.wav", false},   {u"sub/../../x", false},   {u"sub/..", false},         {u"/etc/passwd", false},
-        {u"\\x.wav", false},     {u"C:\\x.wav", false},     {u"c:x.wav", false},        {u"", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.inside, staysInsideFolder(c.name)) << wideToUtf8(c.name);
-}
-
 } // namespace

@@ -1,7 +1,5 @@
 #include "platform/files.h"
 #include "platform/lasterror.h"
-#include "platform/widestring.h"
-#include "tests/support/linkedfolder.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/scopedtempdir.h"
 
@@ -18,7 +16,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -379,154 +376,6 @@ TEST_F(Files, SearchMatchesWildcardsInTheNamePart)
     EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
     EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileA(at("missing/vel*").c_str(), &found));
     EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND), GetLastError());
-}
-
-TEST_F(Files, OnlyARegularFileOpensAndNothingElseIsWaitedOn)
-{
-    writeFile(at("file"), "content");
-    fs::create_symlink(at("file"), at("link"));
-    fs::create_directory(at("folder"));
-    ASSERT_EQ(0, mkfifo(at("fifo").c_str(), 0600));
-    using State = RegularFile::State;
-    const struct {
-        const char* name;
-        std::string path;
-        State state;
-        int error;
-    } cases[] = {
-        {"a regular file", at("file"), State::Open, 0},
-        {"a link to one", at("link"), State::Open, 0},
-        {"a missing file", at("missing"), State::Missing, ENOENT},
-        {"a name below a file", at("file/below"), State::Missing, ENOTDIR},
-        {"no name", "", State::Missing, ENOENT},
-        {"a folder", at("folder"), State::NotRegular, 0},
-        {"a FIFO without a writer", at("fifo"), State::NotRegular, 0},
-        {"a device", "/dev/zero", State::NotRegular, 0},
-    };
-    for (const auto& c : cases) {
-        RegularFile file(c.path);
-        EXPECT_EQ(c.state, file.state()) << c.name;
-        EXPECT_EQ(c.error, file.error()) << c.name;
-        EXPECT_EQ(c.state == State::Open, file.descriptor() >= 0) << c.name;
-        char bytes[16] = {};
-        EXPECT_EQ(c.state == State::Open ? 7u : 0u, file.read(bytes, sizeof bytes)) << c.name;
-    }
-    EXPECT_EQ(std::strerror(ENOENT), RegularFile(at("missing")).problem());
-}
-
-TEST_F(Files, TheRestOfARegularFileIsReadUpToALimit)
-{
-    std::string content;
-    for (int i = 0; content.size() < 200000; ++i)
-        content += std::to_string(i) + ",";
-    writeFile(at("file"), content);
-    RegularFile file(at("file"));
-    EXPECT_EQ(content.size(), file.size());
-    char head[10];
-    ASSERT_EQ(sizeof head, file.read(head, sizeof head));
-    std::vector<unsigned char> rest;
-    EXPECT_TRUE(file.readRest(rest, content.size()));
-    EXPECT_EQ(content.substr(sizeof head), std::string(rest.begin(), rest.end()));
-
-    std::string limited;
-    EXPECT_FALSE(RegularFile(at("file")).readRest(limited, content.size() - 1));
-    writeFile(at("empty"));
-    std::string none;
-    EXPECT_TRUE(RegularFile(at("empty")).readRest(none, 0));
-    EXPECT_EQ("", none);
-}
-
-// A reader handed the descriptor reads the file checked, not the path again,
-// which another file may have taken meanwhile.
-TEST_F(Files, TheReleasedDescriptorReadsTheFileCheckedEvenAfterThePathIsTaken)
-{
-    writeFile(at("file"), "checked");
-    RegularFile file(at("file"));
-    writeFile(at("other"), "swapped");
-    fs::rename(at("other"), at("file"));
-
-    const int fd = file.release();
-    EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(-1, file.descriptor());
-    char read[16] = {};
-    EXPECT_EQ(7, ::read(fd, read, sizeof read));
-    EXPECT_STREQ("checked", read);
-    EXPECT_EQ(0, close(fd));
-    EXPECT_EQ(-1, RegularFile(at("missing")).release());
-}
-
-// Whether a name stays inside is decided where it leads.
-class FolderRule : public Files {
-protected:
-    LinkedFolder linked{folder.path()};
-    const std::string& style = linked.folder;
-    const std::string& outside = linked.outside;
-};
-
-TEST_F(FolderRule, APathLeadsInsideWhenItsRealPathDoes)
-{
-    const struct {
-        const char* name;
-        std::string path;
-        bool inside;
-    } cases[] = {
-        {"a file", style + "pictures/bg.png", true},
-        {"a file not there yet", style + "pictures/later.png", true},
-        {"the folder itself", style, true},
-        {"through a link inside", style + "inner/bg.png", true},
-        {"through a link to the folder", style + "self/pictures/bg.png", true},
-        {"below a file", style + "pictures/bg.png/x", true},
-        {"through a link out", style + "ext/secret", false},
-        {"not there yet, through a link out", style + "ext/later/x", false},
-        {"through a link to the root", style + "root/etc/passwd", false},
-        {"a link to a file outside", style + "link", false},
-        {"a \"..\" part, though it comes back", style + "pictures/../pictures/bg.png", false},
-        {"a \"..\" part below a missing folder", style + "missing/../../outside/secret", false},
-        {"beside the folder", outside + "secret", false},
-        {"a folder whose name begins as the folder's", at("style-2/x"), false},
-        {"the root", "/", false},
-        {"no path", "", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.inside, leadsInsideFolder(style, c.path)) << c.name;
-    EXPECT_FALSE(leadsInsideFolder("", style));
-    EXPECT_TRUE(leadsInsideFolder(style + "self", style + "pictures")) << "the folder is taken as it resolves";
-}
-
-// Nothing can lead out of a folder that is not there: the texts decide.
-TEST_F(FolderRule, WithoutTheFolderThePathsTextDecides)
-{
-    const std::string folder = at("missing/");
-    EXPECT_TRUE(leadsInsideFolder(folder, folder + "a/b.png"));
-    EXPECT_TRUE(leadsInsideFolder(folder, at("missing")));
-    EXPECT_FALSE(leadsInsideFolder(folder, at("missing-2/a")));
-    EXPECT_FALSE(leadsInsideFolder(folder, folder + "../style/pictures/bg.png"));
-    EXPECT_FALSE(leadsInsideFolder(folder, style));
-    EXPECT_TRUE(isFolderItself(folder, at("missing")));
-    EXPECT_FALSE(isFolderItself(folder, folder + "a/"));
-}
-
-TEST_F(FolderRule, OnlyTheFolderItselfIsTheFolder)
-{
-    EXPECT_TRUE(isFolderItself(style, style));
-    EXPECT_TRUE(isFolderItself(style, at("style")));
-    EXPECT_TRUE(isFolderItself(style, style + "self/"));
-    EXPECT_FALSE(isFolderItself(style, style + "pictures/"));
-    EXPECT_FALSE(isFolderItself(style, style + "later/")) << "a folder not there resolves to none";
-    EXPECT_FALSE(isFolderItself(style, style + "self/.."));
-    EXPECT_FALSE(isFolderItself(style, outside));
-}
-
-TEST_F(FolderRule, ANameInTheFolderStaysInsideByTextAndByWhereItLeads)
-{
-    const std::u16string folder = utf8ToWide(style);
-    for (const char16_t* name : {u"pictures/bg.png", u"inner/bg.png", u"later.png"})
-        EXPECT_TRUE(nameLeadsInsideFolder(folder, name)) << wideToUtf8(name);
-    for (const char16_t* name : {u"", u"../outside/secret", u"ext/secret", u"link", u"root/etc/passwd", u"/etc/passwd",
-                                 u"C:x", u"pictures\\..\\..\\x"})
-        EXPECT_FALSE(nameLeadsInsideFolder(folder, name)) << wideToUtf8(name);
-    EXPECT_FALSE(nameLeadsInsideFolder(folder, std::u16string(u"a") + char16_t(0xD800)))
-        << "a name with no faithful form names no file";
 }
 
 } // namespace

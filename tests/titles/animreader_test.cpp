@@ -6,6 +6,7 @@
 #include "platform/widestring.h"
 #include "tests/platform/picturefiles.h"
 #include "tests/support/allocationmeter.h"
+#include "tests/support/deletedfile.h"
 #include "tests/support/scopedtempdir.h"
 #include "tests/titles/animationwriter.h"
 
@@ -445,6 +446,10 @@ TEST_F(AnimReaderTest, PicturesThatLeadOutOfTheFolderThroughALinkAreNotRead)
     fs::create_directory_symlink("pictures", dir.path() + "style/in");
     fs::create_directories(dir.path() + "style/one");
     fs::create_symlink(dir.path() + "outside/7.png", dir.path() + "style/one/7.png");
+    writeFile(dir.path() + "outside/held.png", spelledPicture("VIDEO - A"));
+    const OpenDeletedFile held(dir.path() + "outside/held.png");
+    fs::create_directories(dir.path() + "style/held");
+    held.linkAs(dir.path() + "style/held/7.png");
     const struct {
         const char* name;
         const char* file;
@@ -452,6 +457,7 @@ TEST_F(AnimReaderTest, PicturesThatLeadOutOfTheFolderThroughALinkAreNotRead)
     } cases[] = {
         {"a picture folder that is a link out", "out.tsk", -1},
         {"a picture that is a link out", "one.tsk", -1},
+        {"a picture that is a link to an open picture outside that was deleted", "held.tsk", -1},
         {"a picture folder that is a link inside", "in.tsk", kVideoPlaceholderA},
     };
     const Bytes animation = AnimationWriter().symbol(1, {7}).track({0, 1, {}, {}}).bytes();
@@ -462,6 +468,34 @@ TEST_F(AnimReaderTest, PicturesThatLeadOutOfTheFolderThroughALinkAreNotRead)
         EXPECT_EQ(c.kind, read->symbols.at(1).elements.at(0).placeholderKind) << c.name;
         EXPECT_EQ(c.kind == -1 ? 0u : 1u, read->canvases.size()) << c.name;
     }
+}
+
+// The animation file itself is read only where the open file lies in the
+// folder it is read from, whatever its name was found to be before.
+TEST_F(AnimReaderTest, AnAnimationFileThatLeadsOutOfItsFolderIsNotRead)
+{
+    namespace fs = std::filesystem;
+    const Bytes animation = oneTrack(0, 4);
+    writeFile(dir.path() + "outside/anim.tsk", animation);
+    writeFile(dir.path() + "outside/held.tsk", animation);
+    writeFile(dir.path() + "style/pictures/anim.tsk", animation);
+    fs::create_directory_symlink(dir.path() + "outside", dir.path() + "style/out");
+    fs::create_directory_symlink("pictures", dir.path() + "style/in");
+    fs::create_symlink(dir.path() + "outside/anim.tsk", dir.path() + "style/link.tsk");
+    const OpenDeletedFile held(dir.path() + "outside/held.tsk");
+    held.linkAs(dir.path() + "style/held.tsk");
+    const struct {
+        const char* name;
+        const char16_t* file;
+        double length;
+    } cases[] = {
+        {"through a folder that is a link out", u"out/anim.tsk", -1.0},
+        {"a link to a file outside", u"link.tsk", -1.0},
+        {"a link to an open file outside that was deleted", u"held.tsk", -1.0},
+        {"through a folder that is a link inside", u"in/anim.tsk", 4.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.length, measureAnimationLength(utf8ToWide(dir.path() + "style/"), c.file)) << c.name;
 }
 
 // A picture file is loaded once in a read, however many elements name it, and

@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/timelinecheck.h"
 #include "tests/platform/videofiles.h"
+#include "tests/support/blockedfifowriter.h"
 #include "tests/timeline/destree.h"
 #include "tests/titles/animationwriter.h"
 #include "tests/titles/revealtext.h"
@@ -285,6 +286,32 @@ TEST_F(TextRenderTest, ATwentyFiveFrameVariantThatLeadsOutOfTheStyleFolderIsNotP
     object.videoFormat.frameRate = 25.0f;
     const std::string timeline = render();
     EXPECT_NE(std::string::npos, timeline.find("\"" + styleFolder() + "intro_30.avi\" media=0-3")) << timeline;
+}
+
+// A FIFO in the style folder named as any file of a description is never
+// opened: a program waiting to write into it goes on waiting.
+TEST_F(TextRenderTest, AFifoTheDescriptionNamesIsNeverOpened)
+{
+    const BlockedFifoWriter fifo(styleFolder() + "feed");
+    const struct {
+        const char* name;
+        const char* elements;
+    } cases[] = {
+        {"the audio clip", R"(<audioclip value="feed"/>)"},
+        {"a picture background", R"(<background type="image" value="feed"/>)"},
+        {"a video background", R"(<background type="video" value="feed"/>)"},
+        {"an animation background", R"(<background type="tesk" value="feed"/>)"},
+        {"an animation foreground", R"(<foreground type="tesk" value="feed"/>)"},
+        {"the files of an effect stack",
+         R"(<background type="fx"><Neon><p name="F" type="path" value="feed"/><p name="TeskFile" value="feed"/></Neon>)"
+         R"(<soundfx><s file="feed"/></soundfx></background>)"},
+    };
+    for (const auto& c : cases) {
+        writeDescription("Credits", std::string(R"(<durations total="3"/>)") + c.elements);
+        create().SetParamType(KX_TEXT_CREDITS);
+        render();
+        EXPECT_TRUE(fifo.stillBlocked()) << c.name;
+    }
 }
 
 TEST_F(TextRenderTest, AHostPathThatIsAbsoluteStaysAsGiven)

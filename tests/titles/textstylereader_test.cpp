@@ -3,6 +3,7 @@
 // style folder.
 #include "effectspecs/scrambledxml.h"
 #include "tests/platform/videofiles.h"
+#include "tests/support/deletedfile.h"
 #include "tests/support/linkedfolder.h"
 #include "tests/titles/animationwriter.h"
 #include "tests/titles/textobject.h"
@@ -155,15 +156,19 @@ TEST_F(TextStyleReaderTest, NamesThatWouldLeaveTheStyleFolderAreRefused)
 // through them decides, not how it reads.
 TEST_F(TextStyleReaderTest, NamesThatLeadOutOfTheStyleFolderThroughALinkAreRefused)
 {
-    // The style folder itself is reached through a link.
+    // The style folder itself is reached through a link; "held" leads to a file
+    // outside that is open and deleted.
     std::filesystem::remove(styleFolder());
     const LinkedFolder linked(dir.path());
     std::filesystem::create_directory_symlink(linked.folder, dir.path() + kTestModule);
+    std::ofstream(linked.outside + "held.wav") << "RIFF";
+    const OpenDeletedFile held(linked.outside + "held.wav");
+    held.linkAs(linked.folder + "held");
     const struct {
         const char* name;
         bool inside;
     } cases[] = {
-        {"ext/secret", false},    {"root/etc/passwd", false}, {"link", false},
+        {"ext/secret", false},    {"root/etc/passwd", false}, {"link", false},     {"held", false},
         {"ext/later.wav", false}, {"inner/bg.png", true},     {"later.wav", true},
     };
     for (const auto& c : cases) {
@@ -177,6 +182,36 @@ TEST_F(TextStyleReaderTest, NamesThatLeadOutOfTheStyleFolderThroughALinkAreRefus
     }
     const TextSettings video = read(R"(<background type="video" value="root/etc/passwd"/>)");
     EXPECT_EQ(u"", video.videoFile.str());
+    // An animation outside is neither played nor measured.
+    const auto outsideAnimation = AnimationWriter().track({0, 9, {}, {}}).bytes();
+    std::ofstream(linked.outside + "back.tsk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(outsideAnimation.data()),
+               static_cast<std::streamsize>(outsideAnimation.size()));
+    const TextSettings animation = read(R"(<durations total="3"/><background type="tesk" value="ext/back.tsk"/>)");
+    EXPECT_EQ(kAnimationBackground, animation.backgroundType);
+    EXPECT_EQ(u"", animation.teskBackgroundFile.str());
+    EXPECT_FLOAT_EQ(3.0f, animation.durations.ctIntroDuration);
+}
+
+// Where the engine reads a file itself (to measure a video or an animation),
+// it decides on the file it opened, whatever the name was found to be before:
+// one that leads out of the style folder is not read.
+TEST_F(TextStyleReaderTest, TheFilesMeasuredAreJudgedWhereTheOpenFileLies)
+{
+    std::filesystem::remove(styleFolder());
+    const LinkedFolder linked(dir.path());
+    std::filesystem::create_directory_symlink(linked.folder, dir.path() + kTestModule);
+    writeTestVideo(linked.folder + "pictures/intro.avi", 50, 25);
+    writeTestVideo(linked.outside + "intro.avi", 75, 25);
+    writeTestVideo(linked.outside + "held.avi", 100, 25);
+    const OpenDeletedFile held(linked.outside + "held.avi");
+    held.linkAs(linked.folder + "held.avi");
+    TestText& object = create();
+    EXPECT_FLOAT_EQ(2.0f, object.getVideoDuration(u"inner/intro.avi"));
+    EXPECT_EQ(-1.0f, object.getVideoDuration(u"ext/intro.avi"));
+    EXPECT_EQ(-1.0f, object.getVideoDuration(u"held.avi"));
+    EXPECT_FLOAT_EQ(3.0f, object.getVideoDuration(utf8ToWide(linked.outside + "intro.avi")))
+        << "a path the host gives is the user's own";
 }
 
 TEST_F(TextStyleReaderTest, AnAnimationSetsTheLengthAndAForegroundAnimationWins)
