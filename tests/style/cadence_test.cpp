@@ -397,6 +397,31 @@ TEST_F(CadenceMake, AStopSignalDuringTheProgrammeEndsItWithSFalseAndLeavesNoTabl
     }
 }
 
+// However kxhost ends while the programme runs, by a second stop signal or
+// by SIGKILL, no file of the table is left in the temporary folder.
+TEST_F(CadenceMake, NoWayOfEndingKxhostDuringTheProgrammeLeavesTheTable)
+{
+    const struct {
+        const char* name;
+        const char* signals;
+        int endedBy;
+    } cases[] = {
+        {"two Ctrl-C", "SIGINT+SIGINT", SIGINT},
+        {"SIGTERM, then a second", "SIGTERM+SIGTERM", SIGTERM},
+        {"Ctrl-C, then SIGHUP", "SIGINT+SIGHUP", SIGHUP},
+        {"SIGKILL", "SIGKILL", SIGKILL},
+    };
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    for (const auto& c : cases) {
+        const Outcome run = make("made", c.signals);
+        EXPECT_EQ(128 + c.endedBy, run.status) << c.name << "\n" << run.err;
+        EXPECT_TRUE(temporaryFolderEmpty()) << c.name;
+        EXPECT_FALSE(fs::exists(path("made.xtl"))) << c.name;
+        EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name;
+    }
+}
+
 struct TemporaryFolderCase {
     const char* name;
     const char* tableHook;
