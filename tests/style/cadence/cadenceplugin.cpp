@@ -11,6 +11,8 @@
 //              is then made), the plug-in sends its process those signals in
 //              turn, as a user or the system would, and waits up to 10 s for
 //              the cancellation to arrive before it writes.
+// and KX_CADENCE_LOAD="SIGTERM" (or another of those signals) makes the
+// plug-in send its process that signal as it is loaded.
 #include "tests/style/cadence/cadence.h"
 
 #include "platform/comobject.h"
@@ -95,6 +97,12 @@ std::vector<int> signalsNamed(const char* hook)
         constr::setScoreTableStore({[] { return ULONGLONG{0}; }, nullptr});
     if (std::vector<int> signals = signalsNamed(hook); !signals.empty())
         constr::setScoreTableStore({nullptr, [signals] { return std::make_unique<SignallingTable>(signals); }});
+    return true;
+}();
+
+[[maybe_unused]] const bool kLoadHook = [] {
+    for (int signal : signalsNamed(std::getenv("KX_CADENCE_LOAD")))
+        kill(getpid(), signal);
     return true;
 }();
 
