@@ -2,6 +2,7 @@
 
 #include "platform/outputfile.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,7 +24,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
     sigset_t unblocked;
     sigemptyset(&unblocked);
     sigaddset(&unblocked, signal);
-    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
     raise(signal);
     _exit(kSignalExitBase + signal);
 }

@@ -1,5 +1,7 @@
 #include "platform/outputfile.h"
 
+#include "platform/unnamedfile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -16,10 +19,11 @@ namespace {
 
 // The temporary files not yet committed, where a signal handler can find
 // them: fixed storage, so that the handler allocates nothing and never reads
-// a name that is being freed. A slot's name is written only while the slot
-// is claimed and no removal has begun, and read only once it is pending.
+// a name that is being freed. A slot's name is written only inside a
+// NamingSection, after its file was made and before it is pending; the
+// handler reads it only once it is pending, after the sections have ended.
 enum SlotState : int { kFree, kClaimed, kPending };
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 struct PendingSlot {
     std::atomic<int> state{kFree};
@@ -27,8 +31,6 @@ struct PendingSlot {
 };
 
 PendingSlot pendingSlots[kMaxPendingOutputs];
-// Set by removePendingOutputs: no output begins after it.
-std::atomic<bool> removing{false};
 
 // The index of a free slot, now claimed; -1 when all are taken.
 int claimSlot()
@@ -41,21 +43,14 @@ int claimSlot()
     return -1;
 }
 
-// Makes the name the pending temporary of the slot; false once the removal
-// has begun. A name too long for the slot is a name no file can have.
-bool publish(int slot, const std::string& name)
+// Makes the name of the file just made the slot's pending temporary. A name
+// too long for the slot is a name no file can have.
+void record(int slot, const std::string& name)
 {
-    if (slot < 0)
-        return !removing;
-    PendingSlot& pending = pendingSlots[slot];
-    pending.state = kClaimed;
-    if (removing)
-        return false;
-    if (name.size() < sizeof pending.name) {
-        std::memcpy(pending.name, name.c_str(), name.size() + 1);
-        pending.state = kPending;
-    }
-    return true;
+    if (slot < 0 || name.size() >= sizeof pendingSlots[slot].name)
+        return;
+    std::memcpy(pendingSlots[slot].name, name.c_str(), name.size() + 1);
+    pendingSlots[slot].state = kPending;
 }
 
 // The slot's temporary is gone or in place: the slot stays claimed, empty.
@@ -76,13 +71,14 @@ std::string resolvedTarget(const std::string& path)
     return error ? path : resolved.string();
 }
 
-// ".NAME.kx-PID-N" beside the target: hidden, and never the name of a file
-// someone else made.
-std::string temporaryName(const std::string& target, unsigned serial)
+// ".NAME.kx-PID-N" beside the target, a new N each time: hidden, and never
+// the name of a file someone else made.
+std::string temporaryName(const std::string& target)
 {
+    static std::atomic<unsigned> serial{0};
     const fs::path path(target);
     return (path.parent_path() /
-            ("." + path.filename().string() + ".kx-" + std::to_string(getpid()) + "-" + std::to_string(serial)))
+            ("." + path.filename().string() + ".kx-" + std::to_string(getpid()) + "-" + std::to_string(++serial)))
         .string();
 }
 
@@ -96,21 +92,13 @@ OutputFile::OutputFile(const std::string& path) : path_(path), target_(resolvedT
         fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         return;
     }
-    static std::atomic<unsigned> serial{0};
-    slot_ = claimSlot();
-    do {
-        temporary_ = temporaryName(target_, ++serial);
-        if (!publish(slot_, temporary_)) {
-            temporary_.clear();
-            fail(EINTR);
-            return;
-        }
-        fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    } while (fd_ < 0 && errno == EEXIST);
-    if (fd_ < 0) {
+    fd_ = openUnnamedFile(fs::path(target_).parent_path().string(), true, 0666);
+    if (fd_ >= 0)
+        return;
+    if (unnamedFilesRefused(errno))
+        openTemporary();
+    else
         fail(errno);
-        temporary_.clear();
-    }
 }
 
 OutputFile::~OutputFile()
@@ -118,6 +106,30 @@ OutputFile::~OutputFile()
     removeTemporary();
     if (slot_ >= 0)
         pendingSlots[slot_].state = kFree;
+}
+
+// The named file is made and recorded in one NamingSection: a handler that
+// ends the process meanwhile, on any thread, waits until it can find it.
+void OutputFile::openTemporary()
+{
+    slot_ = claimSlot();
+    int error = 0;
+    do {
+        NamingSection section;
+        if (!section.allowed()) {
+            fail(EINTR);
+            return;
+        }
+        std::string name = temporaryName(target_);
+        fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        error = errno;
+        if (fd_ >= 0) {
+            record(slot_, name);
+            temporary_ = std::move(name);
+        }
+    } while (fd_ < 0 && error == EEXIST);
+    if (fd_ < 0)
+        fail(error);
 }
 
 bool OutputFile::fail(int error)
@@ -155,18 +167,26 @@ bool OutputFile::commit()
 {
     if (!failed() && fsync(fd_) != 0)
         fail(errno);
-    if (!failed()) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0)
-            fail(errno);
-    }
-    if (!failed() && rename(temporary_.c_str(), target_.c_str()) != 0)
-        fail(errno);
-    if (failed()) {
-        removeTemporary();
-        return false;
-    }
+    if (!failed())
+        putInPlace();
+    // What is in place has no temporary name left; the rest goes.
+    removeTemporary();
+    return !failed();
+}
+
+// The unnamed file is linked in place; a named one, closed first so that a
+// late write error shows, is renamed there.
+bool OutputFile::putInPlace()
+{
+    if (!temporary_.empty() && close(std::exchange(fd_, -1)) != 0)
+        return fail(errno);
+    NamingSection section;
+    if (!section.allowed())
+        return fail(EINTR);
+    const bool placed = temporary_.empty() ? linkIntoPlace(fd_, target_, temporaryName(target_))
+                                           : rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!placed)
+        return fail(errno);
     retire(slot_);
     temporary_.clear();
     return true;
@@ -179,7 +199,7 @@ std::string OutputFile::problem() const
 
 void removePendingOutputs()
 {
-    removing = true;
+    endNaming();
     for (PendingSlot& slot : pendingSlots)
         if (slot.state == kPending)
             unlink(slot.name);

@@ -1,13 +1,16 @@
 // A file written whole or not at all (a timeline, and the test host's
-// drawings, summaries and generated projects): the bytes go to a new temporary file
-// in the target's folder, which is flushed to the disk and renamed over the
-// target. Until then the target stays as it was, and whatever fails, the
-// temporary file is removed. Only a regular file may stand at the target: a
-// FIFO, a device or a folder there is refused before anything is opened.
+// drawings, summaries and generated projects): the bytes go to a new file in
+// the target's folder, which is flushed to the disk and put in place of the
+// target. Until then the target stays as it was, and whatever fails, the new
+// file goes. Only a regular file may stand at the target: a FIFO, a device or
+// a folder there is refused before anything is opened.
 //
-// A process that ends on a signal removes the temporary files of the outputs
-// it has not committed with removePendingOutputs, from its handler: up to
-// kMaxPendingOutputs outputs under way at once are known to it.
+// The new file has no name while it is written (platform/unnamedfile.h), so
+// that nothing is left beside the target however the process ends. Where the
+// file system cannot make such a file, it is a hidden temporary file beside
+// the target; a process that ends on a signal removes the temporary files of
+// the outputs it has not committed with removePendingOutputs, from its
+// handler: up to kMaxPendingOutputs outputs under way at once are known to it.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +22,7 @@ constexpr size_t kMaxPendingOutputs = 16;
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path);
-    // Removes the temporary file unless it was committed.
+    // Removes the new file unless it was committed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -36,12 +39,15 @@ public:
     std::string problem() const;
 
 private:
+    void openTemporary();
     bool fail(int error);
+    bool putInPlace();
     void removeTemporary();
 
     std::string path_;
     // The file that is replaced: the path, or the file a link there names.
     std::string target_;
+    // The temporary file's name; empty while the file has none.
     std::string temporary_;
     int fd_ = -1;
     // Where removePendingOutputs finds the temporary file; -1 for none.
@@ -50,8 +56,9 @@ private:
     bool notRegular_ = false;
 };
 
-// Removes the temporary file of every output under way; async-signal-safe,
-// for a handler that ends the process. An output begun after it fails.
+// Waits for the outputs being put in place and removes the temporary file of
+// every other output under way; async-signal-safe, for a handler that ends
+// the process. An output begun or committed after it fails.
 void removePendingOutputs();
 
 // Writes the whole text; on failure `problem` says why ("PATH: reason").

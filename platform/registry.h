@@ -6,6 +6,8 @@
 
 #include "platform/wintypes.h"
 
+#include <vector>
+
 struct HKEY__;
 using HKEY = HKEY__*;
 using PHKEY = HKEY*;
@@ -70,3 +72,31 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameLength, DWORD* reserved, LPSTR keyClass,
                    DWORD* classLength, void* lastWriteTime);
 LONG RegCloseKey(HKEY key);
+
+// Makes every registry change this process makes from now until commit, from
+// any of its modules, one change of the store: commit puts the hives changed
+// in place each at once, and a transaction that ends without it, or a process
+// that ends in any way before it, leaves the store as it was, with no file of
+// its own behind. It holds the locks of the hives until it ends, so that other
+// processes' changes wait for it (their reads see the store as it was until
+// the commit); changes inside it read what it changed. A hive that cannot be
+// read is left out: calls on it fail as they do outside one. One transaction
+// at a time: while one lives, another changes nothing.
+class RegistryTransaction {
+public:
+    RegistryTransaction();
+    ~RegistryTransaction();
+    RegistryTransaction(const RegistryTransaction&) = delete;
+    RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+
+    // ERROR_SUCCESS, or the store's error; the store is then as it was,
+    // unless the commit failed between two hives.
+    LONG commit();
+
+private:
+    struct StagedHive;
+    bool stage(StagedHive& staged);
+    void end();
+
+    std::vector<StagedHive> hives_;
+};

@@ -2,20 +2,25 @@
 
 #include "platform/registry.h"
 #include "platform/regularfile.h"
+#include "platform/unnamedfile.h"
+#include "platform/wholetransfer.h"
 
 #include <boost/crc.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,22 +180,6 @@ std::string homeFolder()
     return user->pw_dir;
 }
 
-// Repeats a read or a write until every byte is through.
-template <class Byte, class Call>
-bool transferWhole(Call call, int fd, Byte* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = call(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -207,6 +196,20 @@ private:
     int fd_;
 };
 
+// Reads and parses the `size` bytes from where the descriptor stands.
+LONG parseImage(int fd, uint64_t size, RegistryKeyNode& root)
+{
+    root = RegistryKeyNode();
+    if (size > kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)
+        return ERROR_BADDB;
+    std::vector<BYTE> image(static_cast<size_t>(size));
+    if (!transferWhole(::read, fd, image.data(), image.size()) || !parseHive(image, root)) {
+        root = RegistryKeyNode();
+        return ERROR_BADDB;
+    }
+    return ERROR_SUCCESS;
+}
+
 // `info` is what the file was when it was read.
 LONG readHiveFile(const std::string& path, RegistryKeyNode& root, struct stat& info)
 {
@@ -221,31 +224,7 @@ LONG readHiveFile(const std::string& path, RegistryKeyNode& root, struct stat& i
     if (!file.isOpen())
         return ERROR_READ_FAULT;
     info = file.status();
-    if (file.size() > kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)
-        return ERROR_BADDB;
-    std::vector<BYTE> image(static_cast<size_t>(file.size()));
-    if (!transferWhole(::read, file.descriptor(), image.data(), image.size()) || !parseHive(image, root)) {
-        root = RegistryKeyNode();
-        return ERROR_BADDB;
-    }
-    return ERROR_SUCCESS;
-}
-
-// Writes the image beside the hive file and renames it over the hive, so the
-// hive file is always either the old image or the new one.
-LONG replaceHiveFile(const std::string& path, const std::vector<BYTE>& image)
-{
-    const std::string temporary = path + ".new";
-    bool written = false;
-    {
-        FileDescriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-        written = file.get() >= 0 && transferWhole(::write, file.get(), image.data(), image.size()) &&
-                  fsync(file.get()) == 0;
-    }
-    if (written && rename(temporary.c_str(), path.c_str()) == 0)
-        return ERROR_SUCCESS;
-    unlink(temporary.c_str());
-    return ERROR_WRITE_FAULT;
+    return parseImage(file.descriptor(), file.size(), root);
 }
 
 // Exclusive lock on the hive's lock file for the lifetime of the object.
@@ -317,6 +296,130 @@ HiveCache& hiveCache()
     return cache;
 }
 
+// A writer stopped between linking the new image and renaming it over the
+// hive leaves this name; the next writer, under the lock, clears it.
+std::string temporaryOf(const std::string& hivePath)
+{
+    return hivePath + ".new";
+}
+
+// The next image of a hive, whole on the disk and not yet in place. It has no
+// name until it is put in place; where the file system cannot make a file
+// without one, it is written under the hive's temporary name. Made and put in
+// place under the hive's lock.
+class PreparedHive {
+public:
+    PreparedHive(std::string hivePath, const std::vector<BYTE>& image) : path_(std::move(hivePath))
+    {
+        const std::string temporary = temporaryOf(path_);
+        unlink(temporary.c_str());
+        fd_ = openUnnamedFile(path_.substr(0, path_.rfind('/')), true, 0600);
+        if (fd_ < 0 && unnamedFilesRefused(errno)) {
+            fd_ = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd_ >= 0)
+                temporary_ = temporary;
+        }
+        ready_ = fd_ >= 0 && transferWhole(::write, fd_, image.data(), image.size()) && fsync(fd_) == 0;
+    }
+    ~PreparedHive()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        if (!temporary_.empty())
+            unlink(temporary_.c_str());
+    }
+    PreparedHive(const PreparedHive&) = delete;
+    PreparedHive& operator=(const PreparedHive&) = delete;
+
+    bool ready() const { return ready_; }
+    // Replaces the hive file at once, so that it is always either the old
+    // image or the new one. Inside a NamingSection.
+    bool putInPlace()
+    {
+        hiveCache().drop(path_);
+        const bool placed = temporary_.empty() ? linkIntoPlace(fd_, path_, temporaryOf(path_))
+                                               : rename(temporary_.c_str(), path_.c_str()) == 0;
+        if (placed)
+            temporary_.clear();
+        return placed;
+    }
+
+private:
+    std::string path_;
+    // The name the image is written under; empty while it has none.
+    std::string temporary_;
+    int fd_ = -1;
+    bool ready_ = false;
+};
+
+LONG replaceHiveFile(const std::string& path, const std::vector<BYTE>& image)
+{
+    PreparedHive next(path, image);
+    NamingSection section;
+    return next.ready() && section.allowed() && next.putInPlace() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+}
+
+// --- Staged hives ------------------------------------------------------------
+
+// How a transaction tells every module of the process (each carries its own
+// copy of this store) which files hold the hives it stages: the process id,
+// then entries "HIVE:DESCRIPTOR:INODE", separated by spaces.
+constexpr char kStagedVariable[] = "KX_REGISTRY_STAGED";
+
+constexpr Hive kHives[] = {Hive::ClassesRoot, Hive::CurrentUser, Hive::LocalMachine};
+
+// The descriptor of the hive's staged image; -1 when no transaction of this
+// process stages it. A child, made by fork or started with the variable,
+// never writes its parent's transaction: the entries are the process's own,
+// and each counts only while its descriptor is open on the file of its inode.
+int stagedHive(Hive hive)
+{
+    const char* entries = std::getenv(kStagedVariable);
+    long long process = 0;
+    int used = 0;
+    if (!entries || std::sscanf(entries, "%lld %n", &process, &used) != 1 || process != getpid())
+        return -1;
+    for (const char* at = entries + used; *at;) {
+        int number = -1;
+        int fd = -1;
+        unsigned long long inode = 0;
+        if (std::sscanf(at, "%d:%d:%llu %n", &number, &fd, &inode, &used) != 3)
+            return -1;
+        at += used;
+        struct stat info {};
+        if (number == static_cast<int>(hive) && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_ino == inode)
+            return fd;
+    }
+    return -1;
+}
+
+// An empty image stages a hive that had no file: an empty hive.
+LONG readStagedHive(int fd, RegistryKeyNode& root)
+{
+    struct stat info {};
+    root = RegistryKeyNode();
+    if (lseek(fd, 0, SEEK_SET) != 0 || fstat(fd, &info) != 0)
+        return ERROR_READ_FAULT;
+    return info.st_size == 0 ? ERROR_SUCCESS : parseImage(fd, static_cast<uint64_t>(info.st_size), root);
+}
+
+LONG writeStagedHive(int fd, const std::vector<BYTE>& image)
+{
+    const bool written = lseek(fd, 0, SEEK_SET) == 0 && transferWhole(::write, fd, image.data(), image.size()) &&
+                         ftruncate(fd, static_cast<off_t>(image.size())) == 0;
+    return written ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+}
+
+// The staged image's bytes as they are now.
+bool stagedBytes(int fd, std::vector<BYTE>& image)
+{
+    struct stat info {};
+    if (lseek(fd, 0, SEEK_SET) != 0 || fstat(fd, &info) != 0)
+        return false;
+    image.resize(static_cast<size_t>(info.st_size));
+    return transferWhole(::read, fd, image.data(), image.size());
+}
+
 } // namespace
 
 bool RegistryNameLess::operator()(const std::string& a, const std::string& b) const
@@ -371,6 +474,12 @@ std::string hiveFilePath(Hive hive)
 
 LONG loadHive(Hive hive, std::shared_ptr<const RegistryKeyNode>& root)
 {
+    if (const int staged = stagedHive(hive); staged >= 0) {
+        auto read = std::make_shared<RegistryKeyNode>();
+        const LONG status = readStagedHive(staged, *read);
+        root = read;
+        return status;
+    }
     const std::string path = hiveFilePath(hive);
     struct stat info {};
     if (path.empty() || (stat(path.c_str(), &info) != 0 && errno == ENOENT)) {
@@ -388,8 +497,32 @@ LONG loadHive(Hive hive, std::shared_ptr<const RegistryKeyNode>& root)
     return status;
 }
 
+// The edit and what it stores, from the hive read as it is now.
+LONG editImage(RegistryKeyNode& root, LONG status, const HiveEdit& edit, std::vector<BYTE>& image)
+{
+    bool changed = false;
+    if (status == ERROR_SUCCESS)
+        status = edit(root, changed);
+    if (status != ERROR_SUCCESS || !changed)
+        return status;
+    image = serializeHive(root);
+    return image.size() > kHeaderBytes + REGISTRY_MAX_HIVE_BYTES ? ERROR_NOT_ENOUGH_MEMORY : ERROR_SUCCESS;
+}
+
+// Inside a transaction the staged image is read and written, under the locks
+// the transaction holds.
+LONG updateStagedHive(int staged, const HiveEdit& edit)
+{
+    RegistryKeyNode root;
+    std::vector<BYTE> image;
+    const LONG status = editImage(root, readStagedHive(staged, root), edit, image);
+    return status != ERROR_SUCCESS || image.empty() ? status : writeStagedHive(staged, image);
+}
+
 LONG updateHive(Hive hive, const HiveEdit& edit)
 {
+    if (const int staged = stagedHive(hive); staged >= 0)
+        return updateStagedHive(staged, edit);
     std::string folder = registryFolder();
     if (folder.empty())
         return ERROR_PATH_NOT_FOUND;
@@ -403,15 +536,95 @@ LONG updateHive(Hive hive, const HiveEdit& edit)
         return ERROR_WRITE_FAULT;
     RegistryKeyNode root;
     struct stat info {};
-    LONG status = readHiveFile(path, root, info);
-    bool changed = false;
-    if (status == ERROR_SUCCESS)
-        status = edit(root, changed);
-    if (status != ERROR_SUCCESS || !changed)
-        return status;
-    std::vector<BYTE> image = serializeHive(root);
-    if (image.size() > kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    hiveCache().drop(path);
-    return replaceHiveFile(path, image);
+    std::vector<BYTE> image;
+    const LONG status = editImage(root, readHiveFile(path, root, info), edit, image);
+    return status != ERROR_SUCCESS || image.empty() ? status : replaceHiveFile(path, image);
+}
+
+// --- Transactions ------------------------------------------------------------
+
+// One hive the transaction holds: its lock, the image it had and the file
+// without a name that holds its image now.
+struct RegistryTransaction::StagedHive {
+    std::string path;
+    std::unique_ptr<HiveLock> lock;
+    std::vector<BYTE> before;
+    std::unique_ptr<FileDescriptor> image;
+};
+
+// A hive that cannot be read is not staged: every call on it fails as it
+// does outside a transaction, and none writes it.
+RegistryTransaction::RegistryTransaction()
+{
+    const std::string folder = registryFolder();
+    if (folder.empty() ||
+        std::any_of(std::begin(kHives), std::end(kHives), [](Hive hive) { return stagedHive(hive) >= 0; }))
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return;
+    std::string entries = std::to_string(getpid());
+    for (Hive hive : kHives) {
+        StagedHive staged{hiveFilePath(hive), nullptr, {}, nullptr};
+        struct stat info {};
+        if (!stage(staged) || fstat(staged.image->get(), &info) != 0)
+            continue;
+        entries += " " + std::to_string(static_cast<int>(hive)) + ":" + std::to_string(staged.image->get()) + ":" +
+                   std::to_string(info.st_ino);
+        hives_.push_back(std::move(staged));
+    }
+    if (!hives_.empty())
+        setenv(kStagedVariable, entries.c_str(), 1);
+}
+
+RegistryTransaction::~RegistryTransaction()
+{
+    end();
+}
+
+bool RegistryTransaction::stage(StagedHive& staged)
+{
+    staged.lock = std::make_unique<HiveLock>(staged.path);
+    if (!staged.lock->locked())
+        return false;
+    RegularFile file(staged.path);
+    const bool missing = file.state() == RegularFile::State::Missing && file.error() == ENOENT;
+    if (!missing && (!file.isOpen() || !file.readRest(staged.before, kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)))
+        return false;
+    staged.image = std::make_unique<FileDescriptor>(memfd_create("kx-registry-hive", MFD_CLOEXEC));
+    return staged.image->get() >= 0 && writeStagedHive(staged.image->get(), staged.before) == ERROR_SUCCESS;
+}
+
+LONG RegistryTransaction::commit()
+{
+    std::vector<std::unique_ptr<PreparedHive>> changed;
+    for (const StagedHive& staged : hives_) {
+        std::vector<BYTE> image;
+        RegistryKeyNode root;
+        if (!stagedBytes(staged.image->get(), image))
+            return ERROR_READ_FAULT;
+        if (image == staged.before)
+            continue;
+        if (!parseHive(image, root))
+            return ERROR_BADDB;
+        changed.push_back(std::make_unique<PreparedHive>(staged.path, image));
+        if (!changed.back()->ready())
+            return ERROR_WRITE_FAULT;
+    }
+    NamingSection section;
+    if (!section.allowed())
+        return ERROR_WRITE_FAULT;
+    for (const auto& hive : changed)
+        if (!hive->putInPlace())
+            return ERROR_WRITE_FAULT;
+    end();
+    return ERROR_SUCCESS;
+}
+
+void RegistryTransaction::end()
+{
+    if (!hives_.empty())
+        unsetenv(kStagedVariable);
+    hives_.clear();
 }

@@ -1,7 +1,10 @@
 // The registry's persistent store: one file per hive in the store folder,
-// replaced as a whole (temporary file, then rename) under a per-hive file lock,
-// so readers always see a complete file and concurrent writers lose nothing.
-// Internal to the platform layer; the file format is in docs/registry.md.
+// replaced as a whole (a new file without a name, linked in place) under a
+// per-hive file lock, so readers always see a complete file, concurrent
+// writers lose nothing and a writer stopped in any way leaves no file behind.
+// Inside a RegistryTransaction (platform/registry.h) the hives it holds are
+// read and changed in its copies. Internal to the platform layer; the file
+// format is in docs/registry.md.
 #pragma once
 
 #include "platform/wintypes.h"

@@ -1,13 +1,39 @@
 #include "utils/tempfile.h"
 
 #include "platform/files.h"
-#include "platform/lasterror.h"
-#include "utils/stringutil.h"
+#include "platform/unnamedfile.h"
+#include "platform/wholetransfer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace utils {
 namespace {
 
 constexpr char tempPrefix[] = "vel";
+
+// A file under a fresh name of the temporary form, opened and then deleted at
+// once; only a process that ends between the two leaves the name, for the
+// next sweep.
+int openDeletedFile(const std::string& folder)
+{
+    char name[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), tempPrefix, 0, name) == 0)
+        return -1;
+    const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    DeleteFileA(name);
+    return fd;
+}
+
+// A file system that cannot reserve space lets the file grow sparse.
+bool reserve(int fd, ULONGLONG size)
+{
+    const auto length = static_cast<off_t>(size);
+    const int error = posix_fallocate(fd, 0, length);
+    return error == 0 || ((error == EOPNOTSUPP || error == EINVAL) && ftruncate(fd, length) == 0);
+}
 
 } // namespace
 
@@ -20,73 +46,55 @@ std::string tempFolder()
 
 TempFile::~TempFile()
 {
-    remove();
+    close();
 }
 
 bool TempFile::create(ULONGLONG size)
 {
-    remove();
+    close();
     sweepTempFiles();
     const std::string folder = tempFolder();
-    char name[MAX_PATH];
-    if (folder.empty() || GetTempFileNameA(folder.c_str(), tempPrefix, 0, name) == 0)
+    if (folder.empty())
         return false;
-    fileName_ = name;
-    HANDLE opened = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE)
+    fd_ = openUnnamedFile(folder, false, 0600);
+    if (fd_ < 0 && unnamedFilesRefused(errno))
+        fd_ = openDeletedFile(folder);
+    if (fd_ < 0)
         return false;
-    handle_ = opened;
-    if (size == 0)
+    if (size == 0 || reserve(fd_, size))
         return true;
-    return seek(static_cast<int64_t>(size), FILE_BEGIN) >= 0 && SetEndOfFile(handle_) && seek(0, FILE_BEGIN) == 0;
-}
-
-std::u16string TempFile::name() const
-{
-    return StringUtil().toWide(fileName_);
+    close();
+    return false;
 }
 
 bool TempFile::write(const void* buffer, DWORD count)
 {
-    DWORD written = 0;
-    return WriteFile(handle_, buffer, count, &written, nullptr) && written == count;
+    return isOpen() && transferWhole(::write, fd_, static_cast<const char*>(buffer), count);
 }
 
 bool TempFile::read(void* buffer, DWORD count)
 {
-    DWORD got = 0;
-    return ReadFile(handle_, buffer, count, &got, nullptr) && got == count;
+    return isOpen() && transferWhole(::read, fd_, static_cast<char*>(buffer), count);
 }
 
 int64_t TempFile::seek(int64_t distance, DWORD moveMethod)
 {
-    const auto bits = static_cast<uint64_t>(distance);
-    auto high = static_cast<LONG>(static_cast<uint32_t>(bits >> 32));
-    const DWORD low = SetFilePointer(handle_, static_cast<LONG>(static_cast<uint32_t>(bits)), &high, moveMethod);
-    if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS)
+    const int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (!isOpen() || moveMethod > FILE_END)
         return -1;
-    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 | low);
+    return lseek(fd_, static_cast<off_t>(distance), origins[moveMethod]);
 }
 
 bool TempFile::flush()
 {
-    return FlushFileBuffers(handle_);
+    return isOpen() && fsync(fd_) == 0;
 }
 
 void TempFile::close()
 {
-    if (handle_)
-        CloseHandle(handle_);
-    handle_ = nullptr;
-}
-
-void TempFile::remove()
-{
-    close();
-    if (!fileName_.empty())
-        DeleteFileA(fileName_.c_str());
-    fileName_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 ULONGLONG tempDirFreeBytes()

@@ -1,9 +1,13 @@
-// Temporary files in the user's temporary folder that remove themselves.
+// Temporary files in the user's temporary folder that have no name: nothing of
+// one is left in the folder however the process ends, by a crash, SIGKILL or a
+// second stop signal. The file goes when it is closed.
 //
-// Names have the exact form "vel<four upper-case hex digits>.tmp". Every creation
-// first sweeps the folder of stale files of earlier runs: it deletes only names of
-// that exact form, and never one an open TempFile (of this process or another)
-// still holds.
+// Where the folder's file system cannot make a file without a name, the file
+// is made under a name of the exact form "vel<four upper-case hex digits>.tmp",
+// which is deleted at once. Every creation first sweeps the folder of stale
+// files of that form that earlier runs left: it deletes only names of that
+// exact form, and never one an open file (of this process or another) holds
+// against deletion.
 #pragma once
 
 #include "platform/files.h"
@@ -17,16 +21,15 @@ public:
     TempFile() = default;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
-    // Closes the file and deletes it.
+    // Closes the file, which goes with it.
     virtual ~TempFile();
 
     // Makes a new empty file of the given size, its space reserved on disk, with the
-    // file pointer at 0. A file this object made before is closed and deleted first.
-    // False when the folder, the name, the file or the space cannot be had.
+    // file pointer at 0. A file this object made before is closed first.
+    // False when the folder, the file or the space cannot be had.
     // The file operations are virtual so that a test can make them fail.
     virtual bool create(ULONGLONG size);
-    // The file's full name, in the C runtime's multibyte code page; empty until made.
-    std::u16string name() const;
+    bool isOpen() const { return fd_ >= 0; }
     // True only when all count bytes were written or read.
     virtual bool write(const void* buffer, DWORD count);
     virtual bool read(void* buffer, DWORD count);
@@ -37,10 +40,7 @@ public:
     void close();
 
 private:
-    void remove();
-
-    HANDLE handle_ = nullptr;
-    std::string fileName_;
+    int fd_ = -1;
 };
 
 // The temporary folder (TMPDIR, else /tmp) with its trailing '/'; empty when

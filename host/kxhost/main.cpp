@@ -13,6 +13,7 @@
 #include "host/stylecatalog.h"
 #include "platform/guid.h"
 #include "platform/moduleresources.h"
+#include "platform/registry.h"
 #include "platform/widestring.h"
 
 #include <algorithm>
@@ -45,13 +46,16 @@ int check(int argc, char** argv)
     return 0;
 }
 
-// Every plug-in is tried; the exit code tells whether all succeeded.
+// Every plug-in is tried; the exit code tells whether all succeeded. What
+// they change lands in the registry together when the last is done: a stop on
+// the way leaves it as it was.
 int runRegistration(int argc, char** argv, bool registering)
 {
     const Arguments arguments = parseArguments(argc, argv, {"registry"});
     if (arguments.operands.empty())
         throw UsageError(std::string(registering ? "register" : "unregister") + " needs at least one plug-in");
     useRegistry(arguments);
+    RegistryTransaction transaction;
     int status = 0;
     for (const std::string& path : arguments.operands) {
         try {
@@ -68,6 +72,11 @@ int runRegistration(int argc, char** argv, bool registering)
             std::cerr << "kxhost: " << error.what() << '\n';
             status = kFailure;
         }
+    }
+    if (const LONG stored = transaction.commit(); stored != ERROR_SUCCESS) {
+        std::cerr << "kxhost: the registry could not be written: " << describeHresult(HRESULT_FROM_WIN32(stored))
+                  << '\n';
+        status = kFailure;
     }
     return status;
 }

@@ -5,12 +5,14 @@
 #include "host/stopsignals.h"
 
 #include "platform/outputfile.h"
+#include "platform/unnamedfile.h"
 #include "tests/host/kxhostfolder.h"
 #include "tests/host/kxhostrun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using ::testing::IsEmpty;
@@ -34,11 +37,15 @@ protected:
 // Sends the signals while an output is under way: the first ends the process
 // at once, or, under a catch, only the second does. The signals start with
 // their default handling (whatever the test runs under), `ignored` ignored.
-void stopWhileWriting(const std::string& target, bool caught, const std::vector<int>& signals, int ignored = 0)
+// With `named` the output is written as on a file system that makes no
+// unnamed file: under a temporary name beside the target.
+void stopWhileWriting(const std::string& target, bool caught, const std::vector<int>& signals, int ignored = 0,
+                      bool named = false)
 {
     for (int signal : kStopSignals)
         std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
     stopOnSignals();
+    refuseUnnamedFiles(named);
     std::optional<SignalCatch> signalCatch;
     if (caught)
         signalCatch.emplace();
@@ -64,13 +71,72 @@ TEST_F(StopSignals, AStopSignalRemovesTheOutputsUnderWayAndEndsTheProcess)
         {"Ctrl-C, then SIGTERM during a cancellation", true, {SIGINT, SIGTERM}, SIGTERM},
         {"two Ctrl-C during a cancellation", true, {SIGINT, SIGINT}, SIGINT},
     };
-    for (const auto& c : cases) {
-        std::ofstream(path("made.xtl")) << "the file before";
-        EXPECT_EXIT(stopWhileWriting(path("made.xtl"), c.caught, c.signals), ::testing::KilledBySignal(c.endedBy), "")
-            << c.name;
-        EXPECT_EQ("the file before", slurp(path("made.xtl"))) << c.name;
-        EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name << ": left behind";
+    for (bool named : {false, true}) {
+        for (const auto& c : cases) {
+            std::ofstream(path("made.xtl")) << "the file before";
+            EXPECT_EXIT(stopWhileWriting(path("made.xtl"), c.caught, c.signals, 0, named),
+                        ::testing::KilledBySignal(c.endedBy), "")
+                << c.name << (named ? ", named" : "");
+            EXPECT_EQ("the file before", slurp(path("made.xtl"))) << c.name;
+            EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name << (named ? ", named" : "") << ": left behind";
+        }
     }
+}
+
+// Killed outright, as no handler can see, the process leaves no name beside
+// the target either: the output has none until it is committed.
+TEST_F(StopSignals, AnOutputUnderWayLeavesNoNameWhenTheProcessIsKilled)
+{
+    std::ofstream(path("made.xtl")) << "the file before";
+    EXPECT_EXIT(stopWhileWriting(path("made.xtl"), false, {SIGKILL}), ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ("the file before", slurp(path("made.xtl")));
+    EXPECT_THAT(hiddenFiles(), IsEmpty());
+}
+
+// A stop that another thread handles while this one makes a name, here a
+// name made inside a section the test holds open, waits for it: the name is
+// made, and an output begun after the stop makes none. The handler then
+// removes what is pending and the signal ends the process.
+void stopFromAnotherThreadWhileNaming(const std::string& target)
+{
+    for (int signal : kStopSignals)
+        std::signal(signal, SIG_DFL);
+    stopOnSignals();
+    refuseUnnamedFiles(true);
+    OutputFile output(target);
+    output.write("the new text");
+    {
+        NamingSection section;
+        // The stop signal is held off here, so the other thread, which lets
+        // it through, handles it.
+        std::thread([] {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
+            kill(getpid(), SIGTERM);
+        }).detach();
+        for (int waited = 0; NamingSection().allowed(); ++waited) {
+            if (waited == 10000)
+                _exit(3);
+            usleep(1000);
+        }
+        std::ofstream(target + ".made-during-the-stop") << "made";
+        OutputFile late(target + ".late");
+        if (!late.failed())
+            _exit(4);
+    }
+    for (;;)
+        pause();
+}
+
+TEST_F(StopSignals, AStopHandledOnAnotherThreadWaitsForTheNameBeingMade)
+{
+    std::ofstream(path("made.xtl")) << "the file before";
+    EXPECT_EXIT(stopFromAnotherThreadWhileNaming(path("made.xtl")), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ("made", slurp(path("made.xtl.made-during-the-stop")));
+    EXPECT_EQ("the file before", slurp(path("made.xtl")));
+    EXPECT_FALSE(fs::exists(path("made.xtl.late")));
+    EXPECT_THAT(hiddenFiles(), IsEmpty());
 }
 
 // Under a catch the first signal is only noted, for the monitor to act on;
@@ -82,6 +148,9 @@ TEST_F(StopSignals, ANotedOrIgnoredSignalLetsTheOutputBeWritten)
     EXPECT_EQ("the new text", slurp(path("noted.xtl")));
     EXPECT_EXIT(stopWhileWriting(path("ignored.xtl"), false, {SIGHUP}, SIGHUP), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ("the new text", slurp(path("ignored.xtl")));
+    EXPECT_EXIT(stopWhileWriting(path("named.xtl"), true, {SIGTERM}, 0, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ("the new text", slurp(path("named.xtl")));
+    EXPECT_THAT(hiddenFiles(), IsEmpty());
 }
 
 } // namespace

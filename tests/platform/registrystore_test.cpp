@@ -1,24 +1,31 @@
 #include "platform/registrar.h"
 #include "platform/registry.h"
 #include "platform/registrystore.h"
+#include "platform/unnamedfile.h"
 #include "tests/support/scopedregistry.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <boost/crc.hpp>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
-#include <poll.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -123,11 +130,49 @@ protected:
         waitpid(pid, &status, 0);
         return WIFSIGNALED(status);
     }
-    static int exitCode(pid_t pid)
+    static int waitStatus(pid_t pid)
     {
         int status = 0;
         waitpid(pid, &status, 0);
+        return status;
+    }
+    static int exitCode(pid_t pid)
+    {
+        const int status = waitStatus(pid);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The exit code, or -1 when the process had to be killed after `limit`.
+    static int exitCodeWithin(pid_t pid, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                killed(pid);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The files of the store folder that are neither a hive nor its lock.
+    std::vector<std::string> strayFiles() const
+    {
+        std::vector<std::string> stray;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            const std::string name = entry.path().filename().string();
+            const auto endsWith = [&name](const std::string& end) {
+                return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+            };
+            if (!endsWith(".hive") && !endsWith(".hive.lock"))
+                stray.push_back(name);
+        }
+        return stray;
+    }
+    static std::string slurpFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     ScopedRegistryFolder folder_;
@@ -173,8 +218,8 @@ TEST_F(StoreProcessTest, ConcurrentWritersLoseNoUpdate)
 TEST_F(StoreProcessTest, AKeyAnotherProcessRemovedIsMadeAgainByTheNextChange)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExA(HKEY_CLASSES_ROOT, "Class\\Inner", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, "Class\\Inner", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, nullptr));
     ASSERT_EQ(0, exitCode(spawn([] { return RegDeleteTreeA(HKEY_CLASSES_ROOT, "Class") == ERROR_SUCCESS ? 0 : 1; })));
     DWORD value = 7;
     DWORD size = sizeof value;
@@ -271,22 +316,6 @@ uint32_t storedGeneration()
     return generation;
 }
 
-// Reads up to `wanted` bytes; gives up after ten seconds without data.
-size_t drain(int fd, size_t wanted)
-{
-    std::vector<BYTE> buffer(64 * 1024);
-    size_t total = 0;
-    pollfd ready{fd, POLLIN, 0};
-    while (total < wanted && poll(&ready, 1, 10000) > 0) {
-        ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n > 0)
-            total += static_cast<size_t>(n);
-        else if (n == 0 || errno != EAGAIN)
-            break;
-    }
-    return total;
-}
-
 // Each round kills a process that rewrites a large hive without pause, at a
 // different moment of its work; the store must then hold one complete write
 // and take the next one.
@@ -306,24 +335,159 @@ TEST_F(StoreProcessTest, KilledWriterLeavesACompleteStore)
     }
 }
 
-// The hive's temporary file is made a pipe, so the writer is sure to be
-// halfway through writing the new image when it is killed.
-TEST_F(StoreProcessTest, WriterKilledWhileWritingLeavesThePreviousImage)
+// What the store's own temporary name holds, a stale image a writer stopped
+// between linking and renaming left, or a FIFO someone made there, neither
+// holds up the next write nor outlives it; on a file system without unnamed
+// files too, where the image is written under that name.
+TEST_F(StoreProcessTest, WhatIsLeftAtTheTemporaryNameNeitherHoldsUpNorOutlivesAWrite)
 {
-    ASSERT_EQ(ERROR_SUCCESS, writeBlob(1));
     const std::string temporary = folder_.path() + "/HKEY_LOCAL_MACHINE.hive.new";
-    ASSERT_EQ(0, mkfifo(temporary.c_str(), 0600));
-    int pipe = open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_LE(0, pipe);
-    pid_t writer = spawn([] { return writeBlob(2) == ERROR_SUCCESS ? 0 : 1; });
-    EXPECT_EQ(kBlobBytes / 4, drain(pipe, kBlobBytes / 4));
-    ASSERT_TRUE(killed(writer));
-    close(pipe);
-    unlink(temporary.c_str());
+    const struct {
+        const char* name;
+        bool fifo;
+        bool named;
+    } cases[] = {
+        {"a stale image", false, false},
+        {"a FIFO", true, false},
+        {"a FIFO, on a file system without unnamed files", true, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ERROR_SUCCESS, writeBlob(1));
+        if (c.fifo)
+            ASSERT_EQ(0, mkfifo(temporary.c_str(), 0600)) << c.name;
+        else
+            std::ofstream(temporary) << "stale";
+        const bool named = c.named;
+        pid_t writer = spawn([named] {
+            refuseUnnamedFiles(named);
+            return writeBlob(2) == ERROR_SUCCESS ? 0 : 1;
+        });
+        EXPECT_EQ(0, exitCodeWithin(writer, std::chrono::seconds(10))) << c.name;
+        EXPECT_EQ(2u, storedGeneration()) << c.name;
+        EXPECT_THAT(strayFiles(), IsEmpty()) << c.name;
+        unlink(temporary.c_str());
+    }
+}
 
-    EXPECT_EQ(1u, storedGeneration());
-    EXPECT_EQ(ERROR_SUCCESS, writeBlob(3));
-    EXPECT_EQ(3u, storedGeneration());
+// --- Transactions ----------------------------------------------------------
+
+// The keys and values a transaction's writes make, in HKEY_CLASSES_ROOT and
+// HKEY_LOCAL_MACHINE.
+void changeTwoHives()
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CLASSES_ROOT, "Made\\Below", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    const DWORD value = 7;
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4));
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeA(HKEY_CLASSES_ROOT, "Gone"));
+    ASSERT_EQ(ERROR_SUCCESS, writeBlob(2));
+}
+
+class TransactionTest : public StoreProcessTest {
+protected:
+    void SetUp() override
+    {
+        HKEY gone = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExA(HKEY_CLASSES_ROOT, "Gone", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &gone, nullptr));
+        RegCloseKey(gone);
+        ASSERT_EQ(ERROR_SUCCESS, writeBlob(1));
+        before_ = hiveBytes();
+    }
+    // The bytes of every hive file.
+    std::vector<std::string> hiveBytes() const
+    {
+        std::vector<std::string> bytes;
+        for (const char* name : {"HKEY_CLASSES_ROOT.hive", "HKEY_CURRENT_USER.hive", "HKEY_LOCAL_MACHINE.hive"})
+            bytes.push_back(slurpFile(folder_.path() + "/" + name));
+        return bytes;
+    }
+
+    std::vector<std::string> before_;
+};
+
+const char kChanged[] = "Made\nMade\\Below\nMade\\Below [V] 4:\\x07\\x00\\x00\\x00\n";
+
+// Inside, reads see what the transaction changed; outside, the files stay as
+// they were until the commit puts every hive changed in place.
+TEST_F(TransactionTest, ChangesLandInTheStoreTogetherAtTheCommit)
+{
+    RegistryTransaction transaction;
+    changeTwoHives();
+    EXPECT_EQ(kChanged, dumpHive(Hive::ClassesRoot));
+    EXPECT_EQ(2u, storedGeneration());
+    EXPECT_EQ("", dumpHive(Hive::CurrentUser)) << "a hive without a file is empty";
+    EXPECT_EQ(before_, hiveBytes());
+    EXPECT_EQ(ERROR_SUCCESS, transaction.commit());
+    EXPECT_NE(before_[0], hiveBytes()[0]);
+    EXPECT_EQ(before_[1], hiveBytes()[1]) << "a hive not changed is not written";
+    EXPECT_EQ(kChanged, dumpHive(Hive::ClassesRoot));
+    EXPECT_EQ(2u, storedGeneration());
+    EXPECT_THAT(strayFiles(), IsEmpty());
+}
+
+// However a transaction ends before its commit, its process ended by a signal
+// or killed outright included, the store is as it was, with nothing of it
+// left in the folder.
+TEST_F(TransactionTest, ATransactionEndedBeforeItsCommitLeavesTheStoreAsItWas)
+{
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {
+        {"ended without a commit", 0},
+        {"ended by SIGTERM", SIGTERM},
+        {"killed", SIGKILL},
+    };
+    for (const auto& c : cases) {
+        const int signal = c.signal;
+        pid_t child = spawn([signal] {
+            RegistryTransaction transaction;
+            changeTwoHives();
+            if (signal != 0)
+                kill(getpid(), signal);
+            return 0;
+        });
+        const int status = waitStatus(child);
+        EXPECT_TRUE(signal == 0 ? WIFEXITED(status) : WIFSIGNALED(status) && WTERMSIG(status) == signal) << c.name;
+        EXPECT_EQ(before_, hiveBytes()) << c.name;
+        EXPECT_THAT(strayFiles(), IsEmpty()) << c.name;
+    }
+}
+
+// Another process's change waits for the commit and is made on what it
+// stored: neither is lost.
+TEST_F(TransactionTest, AnotherProcessesChangeWaitsForTheCommitAndKeepsIt)
+{
+    // Made before the transaction, so that it holds none of its locks.
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    pid_t other = spawn([&go] {
+        char byte = 0;
+        close(go[1]);
+        if (read(go[0], &byte, 1) != 1)
+            return 2;
+        HKEY key = nullptr;
+        const LONG status =
+            RegCreateKeyExA(HKEY_CLASSES_ROOT, "Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegCloseKey(key);
+        return status == ERROR_SUCCESS ? 0 : 1;
+    });
+    close(go[0]);
+    std::optional<RegistryTransaction> transaction(std::in_place);
+    changeTwoHives();
+    ASSERT_EQ(1, write(go[1], "!", 1));
+    close(go[1]);
+    // Time for the other process to reach the store while the transaction
+    // holds it; the outcome is the same if it comes later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ERROR_SUCCESS, transaction->commit());
+    transaction.reset();
+    EXPECT_EQ(0, exitCode(other));
+    EXPECT_TRUE(registryKeyExists(HKEY_CLASSES_ROOT, "Other"));
+    EXPECT_TRUE(registryKeyExists(HKEY_CLASSES_ROOT, "Made\\Below"));
 }
 
 } // namespace

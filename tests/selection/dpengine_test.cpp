@@ -79,7 +79,7 @@ public:
         ULONGLONG created = 0;
         int writes = 0;
         std::vector<int> progressAtWrites;
-        bool fileExistedAtWrites = true;
+        bool fileOpenAtWrites = true;
     };
     enum class Fault { None, Create, Write, Seek, Read, StrayPointer };
 
@@ -96,7 +96,7 @@ public:
     {
         ++log_.writes;
         log_.progressAtWrites.push_back(ProgressLock().state().progress);
-        log_.fileExistedAtWrites = log_.fileExistedAtWrites && !name().empty();
+        log_.fileOpenAtWrites = log_.fileOpenAtWrites && isOpen();
         return fault_ != Fault::Write && TempFile::write(buffer, count);
     }
     int64_t seek(int64_t distance, DWORD moveMethod) override
@@ -322,7 +322,7 @@ TEST_F(DPEngineTest, ATableThatFailsEndsTheProgrammeWithTheDiskSpaceErrorAndGoes
     }
 }
 
-TEST_F(DPEngineTest, TheTableLivesInTheTemporaryFolderOnlyWhileTheProgrammeRunsAndTouchesNoOtherFile)
+TEST_F(DPEngineTest, TheTableIsOpenOnlyWhileTheProgrammeRunsAndTouchesNoFileInTheTemporaryFolder)
 {
     std::ofstream(temp.path() + "velvet.txt") << "not ours";
     std::ofstream(temp.path() + "vel12345.tmp") << "not of our form";
@@ -334,7 +334,7 @@ TEST_F(DPEngineTest, TheTableLivesInTheTemporaryFolderOnlyWhileTheProgrammeRunsA
     ScopedStore store(watchedStore(log));
     const Placement placed = place({4, 4, 4}, axisOf(40, {{1.0f, 2.0f}}));
     EXPECT_EQ(2, log.writes);
-    EXPECT_TRUE(log.fileExistedAtWrites);
+    EXPECT_TRUE(log.fileOpenAtWrites);
     EXPECT_EQ(before, filesIn(temp.path()));
 }
 

@@ -24,7 +24,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
+#include <string>
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -397,6 +400,31 @@ TEST_F(CadenceMake, AStopSignalDuringTheProgrammeEndsItWithSFalseAndLeavesNoTabl
     }
 }
 
+// However kxhost ends while the programme runs, by a second stop signal or
+// by SIGKILL, no file of the table is left in the temporary folder.
+TEST_F(CadenceMake, NoWayOfEndingKxhostDuringTheProgrammeLeavesTheTable)
+{
+    const struct {
+        const char* name;
+        const char* signals;
+        int endedBy;
+    } cases[] = {
+        {"two Ctrl-C", "SIGINT+SIGINT", SIGINT},
+        {"SIGTERM, then a second", "SIGTERM+SIGTERM", SIGTERM},
+        {"Ctrl-C, then SIGHUP", "SIGINT+SIGHUP", SIGHUP},
+        {"SIGKILL", "SIGKILL", SIGKILL},
+    };
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    for (const auto& c : cases) {
+        const Outcome run = make("made", c.signals);
+        EXPECT_EQ(128 + c.endedBy, run.status) << c.name << "\n" << run.err;
+        EXPECT_TRUE(temporaryFolderEmpty()) << c.name;
+        EXPECT_FALSE(fs::exists(path("made.xtl"))) << c.name;
+        EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name;
+    }
+}
+
 struct TemporaryFolderCase {
     const char* name;
     const char* tableHook;
@@ -435,6 +463,66 @@ TEST_F(CadenceMake, AProjectWithoutMediaSaysSo)
     EXPECT_EQ(1, run.status);
     EXPECT_THAT(run.err, HasSubstr("kxhost: IKXStyle::ConstructVelvra failed: 0x8000FFFF E_UNEXPECTED (the project "
                                    "has no media: no video and no picture)\n"));
+}
+
+} // namespace
+
+namespace {
+
+// Registers or unregisters Orrisdale, Cadence and Harlowe in one command,
+// Cadence sending its process a signal as it loads when told to.
+class CadenceRegistration : public KxhostFolderTest {
+protected:
+    CadenceRegistration() : KxhostFolderTest("cadence-registration") {}
+
+    Outcome run(const std::string& command, const std::string& loadSignal = "")
+    {
+        return kxhost(command + registry() + " '" + pluginPath("S52606_Orrisdale") + "' '" + KX_CADENCE_PLUGIN + "' '" +
+                          pluginPath("S52605_Harlowe") + "'",
+                      RunAs{"", loadSignal.empty() ? "" : "env KX_CADENCE_LOAD=" + loadSignal, ""});
+    }
+    // Each file of the registry folder but the hives' lock files, with a
+    // hash of what it holds.
+    std::map<std::string, size_t> registryFiles() const
+    {
+        std::map<std::string, size_t> files;
+        for (const auto& entry : fs::directory_iterator(path("registry")))
+            if (entry.path().extension() != ".lock")
+                files[entry.path().filename().string()] = std::hash<std::string>()(slurp(entry.path()));
+        return files;
+    }
+};
+
+// Whatever stops a registration on its way, the registry is left as it was,
+// and nothing else in its folder: the plug-ins before the stop are not
+// registered (or unregistered) either.
+TEST_F(CadenceRegistration, ACommandStoppedOnItsWayLeavesTheRegistryAsItWas)
+{
+    const struct {
+        const char* name;
+        const char* command;
+        const char* signal;
+        int endedBy;
+    } cases[] = {
+        {"register, SIGTERM", "register", "SIGTERM", SIGTERM},
+        {"register, Ctrl-C", "register", "SIGINT", SIGINT},
+        {"register, SIGKILL", "register", "SIGKILL", SIGKILL},
+        {"unregister, SIGTERM", "unregister", "SIGTERM", SIGTERM},
+        {"unregister, SIGKILL", "unregister", "SIGKILL", SIGKILL},
+    };
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    for (const auto& c : cases) {
+        fs::remove_all(path("registry"));
+        ASSERT_EQ(0, kxhost("register" + registry() + " '" + pluginPath("S52601_Tamblin") + "'").status);
+        if (std::string(c.command) == "unregister") {
+            ASSERT_EQ(0, run("register").status);
+        }
+        const std::map<std::string, size_t> before = registryFiles();
+        const Outcome stopped = run(c.command, c.signal);
+        EXPECT_EQ(128 + c.endedBy, stopped.status) << c.name << "\n" << stopped.err;
+        EXPECT_EQ(before, registryFiles()) << c.name;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/widestring.h"
+#include "platform/unnamedfile.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/scopedtempdir.h"
 #include "utils/tempfile.h"
@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,8 +21,6 @@ namespace fs = std::filesystem;
 class TempFiles : public ::testing::Test {
 protected:
     std::string at(const std::string& name) const { return folder.path() + name; }
-
-    static std::string pathOf(const utils::TempFile& file) { return wideToUtf8(file.name()); }
 
     std::set<std::string> namesInFolder() const
     {
@@ -35,43 +34,47 @@ protected:
     ScopedTempDir folder;
 };
 
-TEST_F(TempFiles, CreateMakesAFileOfTheSizeAskedInTheTemporaryFolder)
+// The folder holds no name of the file at any time, whether the file
+// system makes unnamed files or not.
+TEST_F(TempFiles, CreateMakesAFileOfTheSizeAskedThatNoNameInTheFolderLeadsTo)
 {
-    for (ULONGLONG size : {ULONGLONG(0), ULONGLONG(1) << 20}) {
-        utils::TempFile file;
-        EXPECT_EQ(u"", file.name());
-        ASSERT_TRUE(file.create(size));
-        const fs::path path = pathOf(file);
-        EXPECT_EQ(folder.path(), path.parent_path().string() + "/");
-        EXPECT_EQ(size, fs::file_size(path));
-        struct stat status;
-        ASSERT_EQ(0, stat(path.c_str(), &status));
-        EXPECT_GE(ULONGLONG(status.st_blocks) * 512, size) << "space reserved, not sparse";
-        EXPECT_EQ(0, file.seek(0, FILE_CURRENT));
+    for (bool named : {false, true}) {
+        refuseUnnamedFiles(named);
+        for (ULONGLONG size : {ULONGLONG(0), ULONGLONG(1) << 20}) {
+            utils::TempFile file;
+            EXPECT_FALSE(file.isOpen());
+            ASSERT_TRUE(file.create(size)) << named;
+            EXPECT_TRUE(file.isOpen());
+            EXPECT_EQ(0, file.seek(0, FILE_CURRENT));
+            EXPECT_EQ(static_cast<int64_t>(size), file.seek(0, FILE_END));
+            EXPECT_TRUE(namesInFolder().empty()) << named;
+        }
+        refuseUnnamedFiles(false);
     }
 }
 
-TEST_F(TempFiles, TheFileIsGoneAfterDestruction)
+// However the process ends, SIGKILL included, nothing of the file is left.
+TEST_F(TempFiles, AProcessKilledWhileItHoldsTheFileLeavesNothingInTheFolder)
 {
-    std::string path;
-    {
-        utils::TempFile file;
-        ASSERT_TRUE(file.create(16));
-        path = pathOf(file);
-        EXPECT_TRUE(fs::exists(path));
-    }
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EXIT(
+        {
+            utils::TempFile file;
+            if (file.create(1 << 20) && file.write("rows", 4))
+                kill(getpid(), SIGKILL);
+            _exit(1);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_TRUE(namesInFolder().empty());
 }
 
-TEST_F(TempFiles, ASecondCreateReplacesTheFirstFile)
+TEST_F(TempFiles, ASecondCreateStartsAFreshFile)
 {
     utils::TempFile file;
     ASSERT_TRUE(file.create(0));
-    const std::string first = pathOf(file);
+    ASSERT_TRUE(file.write("old", 3));
     ASSERT_TRUE(file.create(0));
-    EXPECT_FALSE(fs::exists(first));
-    EXPECT_EQ(1u, namesInFolder().size());
+    EXPECT_EQ(0, file.seek(0, FILE_END));
+    EXPECT_TRUE(namesInFolder().empty());
 }
 
 TEST_F(TempFiles, WritesReadAndSeeksInTheFile)
@@ -111,12 +114,14 @@ TEST_F(TempFiles, WithoutAnOpenFileEveryOperationFails)
     utils::TempFile closed;
     ASSERT_TRUE(closed.create(8));
     closed.close();
+    EXPECT_FALSE(closed.isOpen());
     EXPECT_EQ(-1, closed.seek(0, FILE_BEGIN));
     EXPECT_FALSE(closed.read(&byte, 1));
-    EXPECT_TRUE(fs::exists(pathOf(closed)));
     closed.close();
 }
 
+// Stale files of the temporary form, which a process ended between making
+// and deleting one leaves (or an earlier build's tables), go; nothing else.
 TEST_F(TempFiles, CreateSweepsOnlyStaleFilesOfItsOwnNameForm)
 {
     const std::set<std::string> foreign = {"velocity.txt", "vel_notes.doc", "velA1B2.tmp.bak", "VELA1B2.tmp",
@@ -131,44 +136,45 @@ TEST_F(TempFiles, CreateSweepsOnlyStaleFilesOfItsOwnNameForm)
     ASSERT_TRUE(file.create(0));
     std::set<std::string> expected = foreign;
     expected.insert("vel1111.tmp");
-    expected.insert(fs::path(pathOf(file)).filename().string());
     EXPECT_EQ(expected, namesInFolder());
 }
 
-TEST_F(TempFiles, CreateNeverSweepsAFileAnotherTempFileHoldsOpen)
+// A file of the temporary form that another process holds open against
+// deletion, as an earlier build held its table, is no stale one.
+TEST_F(TempFiles, CreateNeverSweepsAFileHeldOpenAgainstDeletion)
 {
-    utils::TempFile open;
-    ASSERT_TRUE(open.create(0));
-    ASSERT_TRUE(open.write("live", 4));
-    utils::TempFile closed;
-    ASSERT_TRUE(closed.create(0));
-    closed.close();
-
-    utils::TempFile next;
-    ASSERT_TRUE(next.create(0));
-    EXPECT_TRUE(fs::exists(pathOf(open)));
-    EXPECT_FALSE(fs::exists(pathOf(closed))) << "a closed leftover is stale";
-    EXPECT_EQ(4, open.seek(0, FILE_END));
+    char name[MAX_PATH];
+    ASSERT_NE(0u, GetTempFileNameA(folder.path().c_str(), "vel", 0, name));
+    HANDLE held = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    utils::TempFile file;
+    ASSERT_TRUE(file.create(0));
+    EXPECT_TRUE(fs::exists(name));
+    CloseHandle(held);
+    ASSERT_TRUE(file.create(0));
+    EXPECT_FALSE(fs::exists(name)) << "a closed leftover is stale";
 }
 
-TEST_F(TempFiles, TheNameWidensThroughTheCodePage)
+TEST_F(TempFiles, AFolderWhoseNameNeedsTheCodePageServes)
 {
     const std::string accented = at("d\xC3\xA9j\xC3\xA0/");
     fs::create_directory(accented);
     ScopedEnv tmpdir("TMPDIR", accented.c_str());
     utils::TempFile file;
-    ASSERT_TRUE(file.create(0));
-    const std::u16string name = file.name();
-    EXPECT_EQ(0u, name.find(utf8ToWide(accented)));
-    EXPECT_TRUE(fs::exists(wideToUtf8(name)));
+    EXPECT_TRUE(file.create(16));
+    EXPECT_TRUE(fs::is_empty(accented));
 }
 
 TEST_F(TempFiles, CreateFailsWithoutAUsableFolder)
 {
-    ScopedEnv tmpdir("TMPDIR", at("missing").c_str());
-    utils::TempFile file;
-    EXPECT_FALSE(file.create(0));
-    EXPECT_EQ(u"", file.name());
+    std::ofstream(at("file")) << "not a folder";
+    for (const char* name : {"missing", "file"}) {
+        ScopedEnv tmpdir("TMPDIR", at(name).c_str());
+        utils::TempFile file;
+        EXPECT_FALSE(file.create(0)) << name;
+        EXPECT_FALSE(file.isOpen()) << name;
+    }
 }
 
 TEST_F(TempFiles, ASizeTheDiskCannotTakeFailsAtCreation)

@@ -5,11 +5,14 @@
 // For the tests that run it through kxhost, the environment variable
 // KX_CADENCE_TABLE changes where its dynamic programme keeps its table:
 //   "full"     the temporary folder has no free space;
-//   "SIGINT", "SIGTERM", "SIGHUP"
+//   "SIGINT", "SIGTERM", "SIGHUP", "SIGKILL", or two joined by '+'
+//              ("SIGINT+SIGTERM")
 //              when the programme writes its first row to the table (which
-//              is then on disk), the plug-in sends its process that signal,
-//              as a user or the system would, and waits up to 10 s for the
-//              cancellation to arrive before it writes.
+//              is then made), the plug-in sends its process those signals in
+//              turn, as a user or the system would, and waits up to 10 s for
+//              the cancellation to arrive before it writes.
+// and KX_CADENCE_LOAD="SIGTERM" (or another of those signals) makes the
+// plug-in send its process that signal as it is loaded.
 #include "tests/style/cadence/cadence.h"
 
 #include "platform/comobject.h"
@@ -22,12 +25,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,13 +45,14 @@ bool cancelRequested()
 // The table file of the default store, which signals at its first write.
 class SignallingTable : public utils::TempFile {
 public:
-    explicit SignallingTable(int signal) : signal_(signal) {}
+    explicit SignallingTable(std::vector<int> signals) : signals_(std::move(signals)) {}
 
     bool write(const void* buffer, DWORD count) override
     {
-        if (signal_ != 0) {
-            kill(getpid(), signal_);
-            signal_ = 0;
+        if (!signals_.empty()) {
+            for (int signal : signals_)
+                kill(getpid(), signal);
+            signals_.clear();
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!cancelRequested() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -54,16 +61,33 @@ public:
     }
 
 private:
-    int signal_;
+    std::vector<int> signals_;
 };
 
-int signalNamed(const char* name)
+int signalNamed(const std::string& name)
 {
-    const std::pair<const char*, int> signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    const std::pair<const char*, int> signals[] = {
+        {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGKILL", SIGKILL}};
     for (const auto& [text, signal] : signals)
-        if (std::strcmp(name, text) == 0)
+        if (name == text)
             return signal;
     return 0;
+}
+
+// The signals a hook's text names; none when any is unknown.
+std::vector<int> signalsNamed(const char* hook)
+{
+    std::vector<int> signals;
+    const std::string text = hook ? hook : "";
+    for (size_t start = 0; !text.empty() && start <= text.size();) {
+        const size_t end = std::min(text.find('+', start), text.size());
+        const int signal = signalNamed(text.substr(start, end - start));
+        if (signal == 0)
+            return {};
+        signals.push_back(signal);
+        start = end + 1;
+    }
+    return signals;
 }
 
 // Installed when the module loads.
@@ -71,8 +95,14 @@ int signalNamed(const char* name)
     const char* hook = std::getenv("KX_CADENCE_TABLE");
     if (hook && std::strcmp(hook, "full") == 0)
         constr::setScoreTableStore({[] { return ULONGLONG{0}; }, nullptr});
-    if (const int signal = hook ? signalNamed(hook) : 0)
-        constr::setScoreTableStore({nullptr, [signal] { return std::make_unique<SignallingTable>(signal); }});
+    if (std::vector<int> signals = signalsNamed(hook); !signals.empty())
+        constr::setScoreTableStore({nullptr, [signals] { return std::make_unique<SignallingTable>(signals); }});
+    return true;
+}();
+
+[[maybe_unused]] const bool kLoadHook = [] {
+    for (int signal : signalsNamed(std::getenv("KX_CADENCE_LOAD")))
+        kill(getpid(), signal);
     return true;
 }();
 
