@@ -3,15 +3,19 @@
 #include "platform/unnamedfile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -82,13 +86,72 @@ std::string temporaryName(const std::string& target)
         .string();
 }
 
+// The most links the system follows in one name (past them opening fails with
+// ELOOP), so that a walk of the name ends.
+constexpr int kMaxLinks = 40;
+
+// Every name that opening the path passes through, from the root on, each
+// link followed where the system follows it; a name that does not exist is
+// walked on as it is written.
+std::vector<fs::path> namesOnTheWay(const std::string& path)
+{
+    std::vector<fs::path> names;
+    // The parts still to walk, the next one last.
+    std::vector<fs::path> parts;
+    const auto walkNext = [&parts](const fs::path& relative) {
+        for (auto part = relative.end(); part != relative.begin();)
+            parts.push_back(*--part);
+    };
+    std::error_code error;
+    walkNext(fs::absolute(path, error).relative_path());
+    fs::path at = "/";
+    int links = 0;
+    while (!parts.empty()) {
+        const fs::path part = parts.back();
+        parts.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        names.push_back(at / part);
+        const fs::path target = fs::read_symlink(names.back(), error);
+        if (error) {
+            at = names.back();
+            continue;
+        }
+        if (++links > kMaxLinks)
+            break;
+        if (target.is_absolute())
+            at = "/";
+        walkNext(target.relative_path());
+    }
+    return names;
+}
+
 } // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path), target_(resolvedTarget(path))
+bool leadsThroughProc(const std::string& path)
 {
+    const std::vector<fs::path> names = namesOnTheWay(path);
+    return std::any_of(names.begin(), names.end(), [](const fs::path& name) {
+        struct statfs folder {};
+        return statfs(name.parent_path().c_str(), &folder) == 0 && folder.f_type == PROC_SUPER_MAGIC;
+    });
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path)
+{
+    if (leadsThroughProc(path)) {
+        refusal_ = "it leads through /proc to what the process has open, not to a file of its own";
+        fail(EINVAL);
+        return;
+    }
+    target_ = resolvedTarget(path);
     struct stat info {};
     if (stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        notRegular_ = true;
+        refusal_ = "not a regular file";
         fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         return;
     }
@@ -194,7 +257,7 @@ bool OutputFile::putInPlace()
 
 std::string OutputFile::problem() const
 {
-    return path_ + ": " + (notRegular_ ? "not a regular file" : std::strerror(error_));
+    return path_ + ": " + (refusal_ ? refusal_ : std::strerror(error_));
 }
 
 void removePendingOutputs()

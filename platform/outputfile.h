@@ -3,7 +3,8 @@
 // the target's folder, which is flushed to the disk and put in place of the
 // target. Until then the target stays as it was, and whatever fails, the new
 // file goes. Only a regular file may stand at the target: a FIFO, a device or
-// a folder there is refused before anything is opened.
+// a folder there is refused before anything is opened, and so is a path that
+// leads through /proc (leadsThroughProc).
 //
 // The new file has no name while it is written (platform/unnamedfile.h), so
 // that nothing is left beside the target however the process ends. Where the
@@ -53,8 +54,16 @@ private:
     // Where removePendingOutputs finds the temporary file; -1 for none.
     int slot_ = -1;
     int error_ = 0;
-    bool notRegular_ = false;
+    // Why the target was refused before anything was opened; null for none.
+    const char* refusal_ = nullptr;
 };
+
+// Whether opening the path passes through /proc (its file system, wherever it
+// is mounted), by its own name or a link on its way. A name there, as
+// /dev/stdout and /dev/fd/1 lead to, is whatever the process has open (perhaps
+// a log its standard output is appended to), not a file of that name: an
+// output put in place there would replace that file.
+bool leadsThroughProc(const std::string& path);
 
 // Waits for the outputs being put in place and removes the temporary file of
 // every other output under way; async-signal-safe, for a handler that ends

@@ -2,11 +2,10 @@
 
 #include "host/kxhost/arguments.h"
 #include "host/stylecatalog.h"
+#include "platform/outputfile.h"
 #include "platform/registrystore.h"
 
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,10 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The most links the system follows in one name (past them opening fails with
-// ELOOP), so that a walk of the name ends.
-constexpr int kMaxLinks = 40;
 
 // What makes two names one file: the file they lead to or, for a file not yet
 // made, the folder it would be made in and its name there.
@@ -87,59 +82,6 @@ bool inFolder(const std::string& path, const std::string& folder)
     const fs::path file = resolved(path);
     const fs::path within = resolved(folder);
     return std::mismatch(within.begin(), within.end(), file.begin(), file.end()).first == within.end();
-}
-
-// Every name that opening the path passes through, from the root on, each
-// link followed where the system follows it; a name that does not exist is
-// walked on as it is written.
-std::vector<fs::path> namesOnTheWay(const std::string& path)
-{
-    std::vector<fs::path> names;
-    // The parts still to walk, the next one last.
-    std::vector<fs::path> parts;
-    const auto walkNext = [&parts](const fs::path& relative) {
-        for (auto part = relative.end(); part != relative.begin();)
-            parts.push_back(*--part);
-    };
-    std::error_code error;
-    walkNext(fs::absolute(path, error).relative_path());
-    fs::path at = "/";
-    int links = 0;
-    while (!parts.empty()) {
-        const fs::path part = parts.back();
-        parts.pop_back();
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            at = at.parent_path();
-            continue;
-        }
-        names.push_back(at / part);
-        const fs::path target = fs::read_symlink(names.back(), error);
-        if (error) {
-            at = names.back();
-            continue;
-        }
-        if (++links > kMaxLinks)
-            break;
-        if (target.is_absolute())
-            at = "/";
-        walkNext(target.relative_path());
-    }
-    return names;
-}
-
-// /proc holds what the process has open: a name there, as /dev/stdout and
-// /dev/fd/1 lead to, is whatever standard output or the descriptor is open
-// on, not a file of that name. Decided on the file system, wherever it is
-// mounted.
-bool leadsThroughProc(const std::string& path)
-{
-    const std::vector<fs::path> names = namesOnTheWay(path);
-    return std::any_of(names.begin(), names.end(), [](const fs::path& name) {
-        struct statfs folder {};
-        return statfs(name.parent_path().c_str(), &folder) == 0 && folder.f_type == PROC_SUPER_MAGIC;
-    });
 }
 
 bool refuse(const NamedFile& output, const std::string& reason)

@@ -429,6 +429,37 @@ TEST_F(KxhostFiles, ScrambleWritesWholeOrNotAtAllAndNeverOverItsInput)
     }
 }
 
+// A name in /proc, as /dev/stdout leads to, is whatever standard output is
+// open on: here a log it is appended to, which an output put in place there
+// would replace, its earlier lines lost.
+TEST_F(KxhostFiles, NoCommandWritesThroughProcOverWhatItsOutputIsAppendedTo)
+{
+    std::ofstream(path("in.xml")) << "<properties/>\n";
+    fs::create_symlink("/dev/stdout", path("stdout-link"));
+    const std::string generate = "generate --videos 1 --pictures 0 --music-seconds 10 --out ";
+    const std::string scramble = "scramble '" + path("in.xml") + "' ";
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string out;
+    } cases[] = {
+        {"a project to standard output", generate + "/dev/stdout", "/dev/stdout"},
+        {"a project to standard output's descriptor", generate + "/proc/self/fd/1", "/proc/self/fd/1"},
+        {"a scrambled description to standard output", scramble + "/dev/stdout", "/dev/stdout"},
+        {"a scrambled description through a link to standard output", scramble + "'" + path("stdout-link") + "'",
+         path("stdout-link")},
+    };
+    const std::string log = "the lines before\n";
+    for (const auto& c : cases) {
+        std::ofstream(path("build.log")) << log;
+        const Outcome run = kxhost(c.arguments, {"", "timeout 20", path("build.log"), true});
+        EXPECT_EQ(1, run.status) << c.name;
+        EXPECT_THAT(run.err, HasSubstr(c.out + ": it leads through /proc")) << c.name;
+        EXPECT_EQ(log, slurp(path("build.log"))) << c.name;
+        EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name << ": left behind";
+    }
+}
+
 // Names come from the user's files: what check prints shows a control
 // character as an escape, so that none reaches the terminal.
 TEST_F(KxhostFiles, CheckShowsControlCharactersEscaped)
