@@ -15,12 +15,14 @@ namespace {
 constexpr char tempPrefix[] = "vel";
 
 // A file under a fresh name of the temporary form, opened and then deleted at
-// once; only a process that ends between the two leaves the name, for the
-// next sweep.
+// once, inside a NamingSection so that a stop signal waits for the name to
+// go; only a process killed outright between the two leaves it, for the next
+// sweep.
 int openDeletedFile(const std::string& folder)
 {
+    NamingSection section;
     char name[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), tempPrefix, 0, name) == 0)
+    if (!section.allowed() || GetTempFileNameA(folder.c_str(), tempPrefix, 0, name) == 0)
         return -1;
     const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     DeleteFileA(name);
