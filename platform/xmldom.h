@@ -48,8 +48,9 @@
 // libxml2 keeps every name it reads (of elements, attributes, namespaces, and
 // short runs of white space) in a table that stops growing at a few thousand
 // slots, so a document of distinct names costs time quadratic in their count:
-// in a Release build on a busy machine, 4 MiB of element names took twelve
-// seconds to load, half a mebibyte takes a quarter to two fifths of one.
+// in a Release build, 4 MiB of element names took twelve seconds to load on a
+// busy machine; half a mebibyte takes a tenth of one on a quiet one
+// (benchmarks/xmldom_bench.cpp).
 constexpr size_t kMaxXmlDocumentBytes = 512 * 1024;
 
 // The descriptions and effect specs declare no document type, no namespace,
