@@ -4,9 +4,12 @@
 // far more pixels than its file holds bytes: 8192 x 8192 at 16 bits a channel
 // in a PNG file of some 400 KB (in MOV, Matroska and AVI), or 16000 x 16000 in a
 // damaged Sorenson frame of a hundred bytes (in FLV, whose streams appear as it
-// is read). However much padding follows, the probe reads at most
+// is read); and a small video followed by 998 streams of AAC 7.1 (a thousand
+// streams being as many as the library makes), in Matroska and MPEG-TS.
+// However much padding follows, the probe reads at most
 // kMediaReadBytes and fails as for an unreadable file; whatever size a picture
-// declares, the probe decodes none and answers the container's length. A probe
+// declares, the probe decodes none and answers the container's length; however
+// many sound streams, it decodes one. A probe
 // that answers otherwise or takes more than a second stops the benchmark with an
 // error. The peak memory counter is the process's: run one benchmark at a time
 // to read a row's own.
@@ -95,6 +98,14 @@ void BM_LargeSorensonPicture(benchmark::State& state)
     probeRepeatedly(state, file, true);
 }
 
+void BM_ManySoundStreams(benchmark::State& state, const char* extension)
+{
+    const ScopedTempDir dir;
+    const std::string file = dir.path() + "sound" + extension;
+    writeAacMedia(file, {998, 8, 44100, 3}, true);
+    probeRepeatedly(state, file, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_ShortVideo)->Unit(benchmark::kMillisecond);
@@ -103,5 +114,7 @@ BENCHMARK_CAPTURE(BM_LargePngPicture, mov, ".mov")->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_LargePngPicture, mkv, ".mkv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LargePngPicture, avi, ".avi")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeSorensonPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ManySoundStreams, mkv, ".mkv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ManySoundStreams, ts, ".ts")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

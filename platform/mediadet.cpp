@@ -41,6 +41,7 @@ struct AvFormat {
     decltype(&av_freep) freep = nullptr;
     decltype(&avio_alloc_context) ioAllocContext = nullptr;
     decltype(&avio_context_free) ioContextFree = nullptr;
+    decltype(&avio_seek) ioSeek = nullptr;
     decltype(&avformat_alloc_context) allocContext = nullptr;
     decltype(&avformat_open_input) openInput = nullptr;
     decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
@@ -51,7 +52,7 @@ struct AvFormat {
     bool loaded() const
     {
         return logSetLevel && dictSet && dictSetInt && dictFree && malloc && freep && ioAllocContext && ioContextFree &&
-               allocContext && openInput && findStreamInfo && closeInput && codecIterate && codecIsDecoder;
+               ioSeek && allocContext && openInput && findStreamInfo && closeInput && codecIterate && codecIsDecoder;
     }
 };
 
@@ -76,6 +77,7 @@ const AvFormat& avFormat()
         bind(handle, "av_freep", functions.freep);
         bind(handle, "avio_alloc_context", functions.ioAllocContext);
         bind(handle, "avio_context_free", functions.ioContextFree);
+        bind(handle, "avio_seek", functions.ioSeek);
         bind(handle, "avformat_alloc_context", functions.allocContext);
         bind(handle, "avformat_open_input", functions.openInput);
         bind(handle, "avformat_find_stream_info", functions.findStreamInfo);
@@ -94,22 +96,23 @@ const AvFormat& avFormat()
 constexpr char kContainers[] = "avi,matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,asf,mpeg,mpegts,flv,ogg,nut,dv,wav,mp3";
 
 // The decoders the demuxer may open, as it decodes a stream's first frames to
-// learn what the container leaves out: every one but those of pictures. A
-// picture costs what its own header declares, whatever the file's size (one
-// frame of 8192 x 8192 at 16 bits a channel is 384 MiB and seconds of work),
-// and a video's length comes from the container and the timestamps all the
-// same (only a video of a few frames in MPEG-TS or MPEG-PS can come out up to
-// a frame shorter: how long its last frame lasts, a decoder would have said).
-// Sound is still decoded: where the container gives no frame durations (AAC in
-// MPEG-TS) the length counts the last frame, whose size only the decoder knows.
-const std::string& decodersBesidesPictures()
+// learn what the container leaves out: those of sound only. A picture costs
+// what its own header declares, whatever the file's size (one frame of 8192 x
+// 8192 at 16 bits a channel is 384 MiB and seconds of work), and a video's
+// length comes from the container and the timestamps all the same (only a
+// video of a few frames in MPEG-TS or MPEG-PS can come out up to a frame
+// shorter: how long its last frame lasts, a decoder would have said). Sound is
+// decoded for one stream only: where the container gives no frame durations
+// (AAC in MPEG-TS) its length counts the last frame, whose size only the
+// decoder knows.
+const std::string& soundDecoders()
 {
     static const std::string names = [] {
         const AvFormat& av = avFormat();
         std::string list;
         void* at = nullptr;
         while (const AVCodec* codec = av.codecIterate(&at))
-            if (codec->type != AVMEDIA_TYPE_VIDEO && av.codecIsDecoder(codec))
+            if (codec->type == AVMEDIA_TYPE_AUDIO && av.codecIsDecoder(codec))
                 list += (list.empty() ? "" : ",") + std::string(codec->name);
         return list;
     }();
@@ -199,13 +202,16 @@ private:
     AVIOContext* io_ = nullptr;
 };
 
-// A probed file: the demuxer's context over the reads it made.
+// A probed file: the demuxer's contexts over the reads they made, one with
+// every stream and one of the streams up to the first of sound, which was
+// decoded.
 struct ProbedMedia {
     explicit ProbedMedia(RegularFile& file) : input(file, kMediaReadBytes) {}
 
     BudgetedInput input;
     // Declared after the input, so closed before it.
     FormatContext context;
+    FormatContext upToSound;
 };
 
 // The library would write its complaints about damaged files to the error
@@ -216,25 +222,24 @@ void silenceLibraryLog()
     std::call_once(once, [] { avFormat().logSetLevel(AV_LOG_QUIET); });
 }
 
-std::unique_ptr<ProbedMedia> openMediaFile(const std::string& path)
+// The demuxer over the input from its start, its streams found: at most
+// `maxStreams` (0: as many as the library allows), with no decoder but those `decoders` names (an empty list
+// allows none, where none would allow all). Null when it cannot read the file.
+FormatContext openDemuxer(const std::string& path, AVIOContext* io, const char* decoders, int maxStreams)
 {
     const AvFormat& av = avFormat();
-    RegularFile file(path);
-    if (!file.isOpen() || !av.loaded())
-        return nullptr;
-    silenceLibraryLog();
-    auto media = std::make_unique<ProbedMedia>(file);
-    AVFormatContext* raw = media->input.io() ? av.allocContext() : nullptr;
+    AVFormatContext* raw = av.ioSeek(io, 0, SEEK_SET) == 0 ? av.allocContext() : nullptr;
     if (!raw)
         return nullptr;
-    raw->pb = media->input.io();
+    raw->pb = io;
     AVDictionary* options = nullptr;
     av.dictSet(&options, "protocol_whitelist", "file", 0);
     av.dictSet(&options, "format_whitelist", kContainers, 0);
     av.dictSetInt(&options, "probesize", kMediaProbeBytes, 0);
-    // Also for the streams the demuxer only finds as it reads. An empty list
-    // allows no decoder, where none would allow all.
-    av.dictSet(&options, "codec_whitelist", decodersBesidesPictures().c_str(), 0);
+    if (maxStreams > 0)
+        av.dictSetInt(&options, "max_streams", maxStreams, 0);
+    // Also for the streams the demuxer only finds as it reads.
+    av.dictSet(&options, "codec_whitelist", decoders, 0);
     // The name only hints at the container: the reads go through the input.
     const std::string url = "file:" + path;
     // A failed open frees the context.
@@ -242,9 +247,45 @@ std::unique_ptr<ProbedMedia> openMediaFile(const std::string& path)
     av.dictFree(&options);
     if (opened < 0)
         return nullptr;
-    media->context.reset(raw);
-    if (av.findStreamInfo(raw, nullptr) < 0 || raw->nb_streams == 0 || media->input.overBudget())
+    FormatContext context(raw);
+    if (av.findStreamInfo(raw, nullptr) < 0 || raw->nb_streams == 0)
         return nullptr;
+    return context;
+}
+
+// Every decoder the demuxer opens stays open until it has looked at every
+// stream, each costing what its stream declares (a few MiB for AAC 7.1, and a
+// file may hold a thousand streams). So the file is first read with no decoder,
+// then once more up to its first sound stream, which alone is decoded: the
+// demuxer makes no stream after it, and those before it are not sound. A file
+// that cannot be read so keeps the lengths the first reading gave.
+void readUpToFirstSound(const std::string& path, ProbedMedia& media)
+{
+    const AVFormatContext& whole = *media.context;
+    unsigned first = 0;
+    while (first < whole.nb_streams && whole.streams[first]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+        ++first;
+    if (first == whole.nb_streams)
+        return;
+    FormatContext sound = openDemuxer(path, media.input.io(), soundDecoders().c_str(), static_cast<int>(first) + 1);
+    if (sound && !media.input.overBudget() && sound->nb_streams == first + 1 &&
+        sound->streams[first]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        media.upToSound = std::move(sound);
+}
+
+std::unique_ptr<ProbedMedia> openMediaFile(const std::string& path)
+{
+    RegularFile file(path);
+    if (!file.isOpen() || !avFormat().loaded())
+        return nullptr;
+    silenceLibraryLog();
+    auto media = std::make_unique<ProbedMedia>(file);
+    if (!media->input.io())
+        return nullptr;
+    media->context = openDemuxer(path, media->input.io(), "", 0);
+    if (!media->context || media->input.overBudget())
+        return nullptr;
+    readUpToFirstSound(path, *media);
     return media;
 }
 
@@ -292,13 +333,14 @@ public:
             return E_POINTER;
         if (!media_)
             return E_INVALIDARG;
-        const AVStream* s = stream();
+        const AVStream* s = measuredStream();
         if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
             *pVal = static_cast<double>(s->duration) * av_q2d(s->time_base);
             return S_OK;
         }
-        if (context().duration != AV_NOPTS_VALUE && context().duration > 0) {
-            *pVal = static_cast<double>(context().duration) / AV_TIME_BASE;
+        const int64_t file = fileDuration();
+        if (file > 0) {
+            *pVal = static_cast<double>(file) / AV_TIME_BASE;
             return S_OK;
         }
         return E_FAIL;
@@ -315,6 +357,20 @@ public:
 private:
     const AVFormatContext& context() const { return *media_->context; }
     const AVStream* stream() const { return context().streams[current_]; }
+    // The stream as the reading that decoded sound found it, where it did.
+    const AVStream* measuredStream() const
+    {
+        const AVFormatContext* upToSound = media_->upToSound.get();
+        return upToSound && static_cast<unsigned>(current_) < upToSound->nb_streams ? upToSound->streams[current_]
+                                                                                    : stream();
+    }
+    // The longer of the two readings': the one with every stream, or the one
+    // that counts the decoded sound's last frame. Unknown is AV_NOPTS_VALUE.
+    int64_t fileDuration() const
+    {
+        const AVFormatContext* upToSound = media_->upToSound.get();
+        return std::max(context().duration, upToSound ? upToSound->duration : AV_NOPTS_VALUE);
+    }
 
     std::unique_ptr<ProbedMedia> media_;
     LONG current_ = 0;

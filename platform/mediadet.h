@@ -15,8 +15,12 @@
 //
 // No picture is decoded, whatever size a stream or frame declares: a video's
 // length comes from its container's headers and timestamps, and a frame of
-// 16000 x 16000 costs the probe no more than one of 32 x 24. Sound is still
-// decoded where the demuxer needs it for a length.
+// 16000 x 16000 costs the probe no more than one of 32 x 24. Sound is decoded
+// for the first sound stream only, however many streams, channels and samples
+// a second the file declares: where the container gives no frame durations
+// (AAC in MPEG-TS) its length counts its last frame, while any later sound
+// stream's comes out up to a frame short. To find that stream the demuxer
+// reads the file twice, both within kMediaReadBytes.
 #pragma once
 
 #include "platform/unknown.h"

@@ -179,4 +179,59 @@ TEST(MediaDet, NoPictureIsDecodedWhateverSizeItDeclares)
     }
 }
 
+// A thousand streams of 8 channels each: every decoder the probe opened would
+// cost what its stream declares, some 2.8 MiB for AAC 7.1.
+TEST(MediaDet, NoSoundIsDecodedBeyondOneStreamWhateverTheFileDeclares)
+{
+    const ScopedTempDir dir;
+    writeTestVideo(dir.path() + "small.avi", 1, 25);
+    ASSERT_EQ(S_OK, createDetector()->put_Filename(CComBSTR(utf8ToWide(dir.path() + "small.avi"))));
+    const struct {
+        const char* name;
+        const char* file;
+        AacSound sound;
+    } cases[] = {
+        {"998 streams of AAC 7.1 in Matroska", "many.mkv", {998, 8, 44100, 3}},
+        {"998 streams of AAC 7.1 in MPEG-TS", "many.ts", {998, 8, 44100, 3}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.path() + c.file;
+        writeAacMedia(path, c.sound, true);
+        const ChildProbe probe = probeInChild(path);
+        ASSERT_TRUE(probe.reported) << c.name;
+        EXPECT_LT(probe.peakRoseKiB, kProbePeakRiseKiB) << c.name;
+        EXPECT_EQ(S_OK, probe.opened) << c.name;
+        EXPECT_GT(probe.length, 0) << c.name;
+    }
+}
+
+// Where the container gives no frame durations, only the decoder knows how
+// long the last frame lasts: 1024 samples, 23 ms at 44.1 kHz.
+TEST(MediaDet, TheLengthOfSoundCountsItsLastFrame)
+{
+    const ScopedTempDir dir;
+    const struct {
+        const char* name;
+        const char* file;
+        AacSound sound;
+        bool withPicture = false;
+    } cases[] = {
+        {"AAC in MPEG-TS", "sound.ts", {1, 2, 44100, 40}},
+        {"AAC in MPEG-TS after a picture", "picture.ts", {1, 2, 44100, 40}, true},
+        {"AAC in Matroska", "sound.mkv", {1, 2, 44100, 40}},
+        {"AAC 7.1 at 96 kHz in MPEG-TS", "wide.ts", {1, 8, 96000, 40}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.path() + c.file;
+        const int frames = writeAacMedia(path, c.sound, c.withPicture);
+        CComPtr<IMediaDet> detector = createDetector();
+        ASSERT_EQ(S_OK, detector->put_Filename(CComBSTR(utf8ToWide(path)))) << c.name;
+        EXPECT_EQ(S_OK, detector->put_CurrentStream(c.withPicture ? 1 : 0)) << c.name;
+        double length = 0;
+        EXPECT_EQ(S_OK, detector->get_StreamLength(&length)) << c.name;
+        // Well within a frame: MPEG-TS keeps times in 90 kHz ticks.
+        EXPECT_NEAR(double(frames) * kAacFrameSamples / c.sound.rate, length, 0.002) << c.name;
+    }
+}
+
 } // namespace

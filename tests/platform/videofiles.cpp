@@ -1,9 +1,12 @@
 #include "tests/platform/videofiles.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include <algorithm>
@@ -126,6 +129,133 @@ void writeStreams(const std::string& path, const std::vector<TestStream>& kinds,
         });
 }
 
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using Packet = std::unique_ptr<AVPacket, PacketFreer>;
+
+struct CodecContextFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+// Frames coded once: every stream of a kind gets the same packets.
+struct CodedFrames {
+    std::unique_ptr<AVCodecContext, CodecContextFreer> encoder;
+    std::vector<Packet> packets;
+};
+
+CodedFrames openEncoder(AVCodecID id)
+{
+    const AVCodec* codec = avcodec_find_encoder(id);
+    CodedFrames coded{std::unique_ptr<AVCodecContext, CodecContextFreer>(avcodec_alloc_context3(codec)), {}};
+    if (!codec || !coded.encoder)
+        throw std::runtime_error(std::string("cannot write the test video: no encoder of ") + avcodec_get_name(id));
+    // The containers that keep a stream's header apart want it so.
+    coded.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return coded;
+}
+
+// Takes every packet the encoder has ready.
+void receivePackets(CodedFrames& coded)
+{
+    for (;;) {
+        Packet packet(av_packet_alloc());
+        const int got = avcodec_receive_packet(coded.encoder.get(), packet.get());
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+            return;
+        check(got, "packet");
+        coded.packets.push_back(std::move(packet));
+    }
+}
+
+// Codes the frame `count` times, one frame of the encoder's time base apart,
+// or `step` units of it, and all the encoder holds back.
+void encodeFrames(CodedFrames& coded, AVFrame* frame, int count, int step)
+{
+    check(avcodec_open2(coded.encoder.get(), coded.encoder->codec, nullptr), "encoder");
+    for (int i = 0; i < count; ++i) {
+        frame->pts = int64_t(i) * step;
+        check(avcodec_send_frame(coded.encoder.get(), frame), "frame");
+        receivePackets(coded);
+    }
+    check(avcodec_send_frame(coded.encoder.get(), nullptr), "end");
+    receivePackets(coded);
+}
+
+std::unique_ptr<AVFrame, FrameFreer> allocFrame()
+{
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    if (!frame)
+        throw std::runtime_error("cannot write the test video: no frame");
+    return frame;
+}
+
+CodedFrames encodeAacSilence(const AacSound& shape)
+{
+    CodedFrames coded = openEncoder(AV_CODEC_ID_AAC);
+    AVCodecContext* encoder = coded.encoder.get();
+    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    encoder->sample_rate = shape.rate;
+    encoder->time_base = AVRational{1, shape.rate};
+    av_channel_layout_default(&encoder->ch_layout, shape.channels);
+    auto frame = allocFrame();
+    frame->nb_samples = kAacFrameSamples;
+    frame->format = encoder->sample_fmt;
+    frame->sample_rate = shape.rate;
+    check(av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout), "layout");
+    check(av_frame_get_buffer(frame.get(), 0), "frame");
+    av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, shape.channels, encoder->sample_fmt);
+    encodeFrames(coded, frame.get(), shape.frames, kAacFrameSamples);
+    return coded;
+}
+
+// One grey picture of the default size, as MPEG-2 video: a codec every
+// container takes.
+CodedFrames encodeGreyPicture(int fps)
+{
+    CodedFrames coded = openEncoder(AV_CODEC_ID_MPEG2VIDEO);
+    AVCodecContext* encoder = coded.encoder.get();
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder->width = kTestPictureWidth;
+    encoder->height = kTestPictureHeight;
+    encoder->time_base = AVRational{1, fps};
+    encoder->framerate = AVRational{fps, 1};
+    auto frame = allocFrame();
+    frame->format = encoder->pix_fmt;
+    frame->width = encoder->width;
+    frame->height = encoder->height;
+    check(av_frame_get_buffer(frame.get(), 0), "frame");
+    for (AVBufferRef* plane : frame->buf)
+        if (plane)
+            std::fill(plane->data, plane->data + plane->size, uint8_t(128));
+    encodeFrames(coded, frame.get(), 1, 1);
+    return coded;
+}
+
+AVStream* addCodedStream(AVFormatContext* context, const CodedFrames& coded)
+{
+    AVStream* stream = avformat_new_stream(context, nullptr);
+    if (!stream)
+        throw std::runtime_error("cannot write the test video: no stream");
+    stream->time_base = coded.encoder->time_base;
+    check(avcodec_parameters_from_context(stream->codecpar, coded.encoder.get()), "stream");
+    return stream;
+}
+
+void sendCoded(AVFormatContext* context, AVStream* stream, AVPacket* packet, const AVPacket& coded, AVRational timeBase)
+{
+    check(av_packet_ref(packet, &coded), "packet");
+    av_packet_rescale_ts(packet, timeBase, stream->time_base);
+    packet->stream_index = stream->index;
+    // In the order they are sent: a queue to interleave hundreds of streams
+    // would take longer than the probe.
+    check(av_write_frame(context, packet), "packet");
+}
+
 void putLittleEndian(std::string& bytes, size_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -160,6 +290,31 @@ void writePictureVideo(const std::string& path, PictureCodec codec, const std::v
             std::copy(frame.begin(), frame.end(), packet->data);
             sendFrame(context, stream, packet, 0, kFps);
         });
+}
+
+int writeAacMedia(const std::string& path, const AacSound& sound, bool withPicture)
+{
+    constexpr int kFps = 25;
+    const CodedFrames silence = encodeAacSilence(sound);
+    const CodedFrames picture = withPicture ? encodeGreyPicture(kFps) : CodedFrames{};
+    AVStream* pictureStream = nullptr;
+    std::vector<AVStream*> streams;
+    mux(
+        path,
+        [&](AVFormatContext* context) {
+            if (withPicture)
+                pictureStream = addCodedStream(context, picture);
+            for (int i = 0; i < sound.streams; ++i)
+                streams.push_back(addCodedStream(context, silence));
+        },
+        [&](AVFormatContext* context, AVPacket* packet) {
+            for (const Packet& frame : picture.packets)
+                sendCoded(context, pictureStream, packet, *frame, picture.encoder->time_base);
+            for (const Packet& frame : silence.packets)
+                for (AVStream* stream : streams)
+                    sendCoded(context, stream, packet, *frame, silence.encoder->time_base);
+        });
+    return static_cast<int>(silence.packets.size());
 }
 
 std::vector<uint8_t> damagedSorensonPicture(int width, int height)

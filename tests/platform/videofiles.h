@@ -1,6 +1,7 @@
 // Short video files for the tests, muxed with libavformat from generated
 // frames: raw YUV 4:2:0 pictures and silent PCM sound, so that no encoder is
-// needed.
+// needed; and silence coded by libavcodec's AAC encoder, whose length only a
+// decoder knows where the container gives no frame durations.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,22 @@ struct TestStream {
 
 // The same with the streams given, in that order.
 void writeTestMedia(const std::string& path, const std::vector<TestStream>& streams, int fps);
+
+// Streams of silence coded as AAC, in frames of kAacFrameSamples samples.
+struct AacSound {
+    int streams;
+    int channels; // 8 is 7.1
+    int rate;     // samples a second
+    int frames;
+};
+constexpr int kAacFrameSamples = 1024;
+
+// Writes the sound's streams, after a one-picture video stream at 25 frames a
+// second when `withPicture`, into the container the file name's extension
+// names (".mkv", ".ts"). Returns how many AAC frames each stream holds: the
+// encoder adds one before the sound's own. Throws std::runtime_error when the
+// library refuses.
+int writeAacMedia(const std::string& path, const AacSound& sound, bool withPicture);
 
 // How the frame of a one-picture video is coded.
 enum class PictureCodec {
