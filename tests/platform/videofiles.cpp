@@ -246,10 +246,16 @@ AVStream* addCodedStream(AVFormatContext* context, const CodedFrames& coded)
     return stream;
 }
 
-void sendCoded(AVFormatContext* context, AVStream* stream, AVPacket* packet, const AVPacket& coded, AVRational timeBase)
+// Sends a copy of the coded packet, its times moved so that the stream starts
+// at 0 (the AAC encoder's first frame is early by what it primes).
+void sendCoded(AVFormatContext* context, AVStream* stream, AVPacket* packet, const CodedFrames& coded,
+               const AVPacket& frame)
 {
-    check(av_packet_ref(packet, &coded), "packet");
-    av_packet_rescale_ts(packet, timeBase, stream->time_base);
+    check(av_packet_ref(packet, &frame), "packet");
+    const int64_t start = coded.packets.front()->pts;
+    packet->pts -= start;
+    packet->dts -= start;
+    av_packet_rescale_ts(packet, coded.encoder->time_base, stream->time_base);
     packet->stream_index = stream->index;
     // In the order they are sent: a queue to interleave hundreds of streams
     // would take longer than the probe.
@@ -309,10 +315,10 @@ int writeAacMedia(const std::string& path, const AacSound& sound, bool withPictu
         },
         [&](AVFormatContext* context, AVPacket* packet) {
             for (const Packet& frame : picture.packets)
-                sendCoded(context, pictureStream, packet, *frame, picture.encoder->time_base);
+                sendCoded(context, pictureStream, packet, picture, *frame);
             for (const Packet& frame : silence.packets)
                 for (AVStream* stream : streams)
-                    sendCoded(context, stream, packet, *frame, silence.encoder->time_base);
+                    sendCoded(context, stream, packet, silence, *frame);
         });
     return static_cast<int>(silence.packets.size());
 }
