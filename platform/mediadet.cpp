@@ -223,8 +223,9 @@ void silenceLibraryLog()
 }
 
 // The demuxer over the input from its start, its streams found: at most
-// `maxStreams` (0: as many as the library allows), with no decoder but those `decoders` names (an empty list
-// allows none, where none would allow all). Null when it cannot read the file.
+// `maxStreams` (0: as many as the library allows), with no decoder but those
+// `decoders` names (an empty list allows none, where none would allow all).
+// Null when it cannot read the file.
 FormatContext openDemuxer(const std::string& path, AVIOContext* io, const char* decoders, int maxStreams)
 {
     const AvFormat& av = avFormat();
