@@ -32,3 +32,16 @@ function(kx_add_layout_probes)
     endforeach()
   endwhile()
 endfunction()
+
+# kx_add_layout_check(<checklayout.py>)
+# The layout tests of the build folder, labelled layout: the check reads the
+# built objects' dependency files and CMake's code model, which CMake writes
+# when it configures the build folder again. Python3::Interpreter must exist.
+function(kx_add_layout_check script)
+  add_test(NAME Layout.CMakeAnswersTheCheck COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${PROJECT_BINARY_DIR})
+  add_test(NAME Layout.FoldersBuildOnlyOnTheFoldersBelow
+    COMMAND Python3::Interpreter ${script} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  set_tests_properties(Layout.CMakeAnswersTheCheck PROPERTIES FIXTURES_SETUP layout_model)
+  set_tests_properties(Layout.FoldersBuildOnlyOnTheFoldersBelow PROPERTIES FIXTURES_REQUIRED layout_model)
+  set_tests_properties(Layout.CMakeAnswersTheCheck Layout.FoldersBuildOnlyOnTheFoldersBelow PROPERTIES LABELS layout)
+endfunction()
