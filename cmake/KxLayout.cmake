@@ -2,8 +2,8 @@
 # besides the compiler's dependency files: CMake's code model, asked for here
 # from CMake's file API. CMake answers a question that already stands in the
 # build folder when it configures it, so the first configure of a new folder,
-# which writes the question, goes unanswered; the layout tests configure the
-# folder again before the check.
+# which writes the question, goes unanswered; the layout test has the check
+# configure the folder again first.
 file(WRITE ${CMAKE_BINARY_DIR}/.cmake/api/v1/query/codemodel-v2 "")
 file(WRITE ${CMAKE_BINARY_DIR}/.cmake/api/v1/query/cache-v2 "")
 
@@ -34,14 +34,13 @@ function(kx_add_layout_probes)
 endfunction()
 
 # kx_add_layout_check(<checklayout.py>)
-# The layout tests of the build folder, labelled layout: the check reads the
-# built objects' dependency files and CMake's code model, which CMake writes
-# when it configures the build folder again. Python3::Interpreter must exist.
+# The layout test of the build folder, labelled layout: the check reads the
+# built objects' dependency files and CMake's code model, which it has CMake
+# write by configuring the build folder again. It takes the folder's lock for
+# that, so that two test runs on one folder take turns. Python3::Interpreter
+# must exist.
 function(kx_add_layout_check script)
-  add_test(NAME Layout.CMakeAnswersTheCheck COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${PROJECT_BINARY_DIR})
   add_test(NAME Layout.FoldersBuildOnlyOnTheFoldersBelow
-    COMMAND Python3::Interpreter ${script} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  set_tests_properties(Layout.CMakeAnswersTheCheck PROPERTIES FIXTURES_SETUP layout_model)
-  set_tests_properties(Layout.FoldersBuildOnlyOnTheFoldersBelow PROPERTIES FIXTURES_REQUIRED layout_model)
-  set_tests_properties(Layout.CMakeAnswersTheCheck Layout.FoldersBuildOnlyOnTheFoldersBelow PROPERTIES LABELS layout)
+    COMMAND Python3::Interpreter ${script} --cmake ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  set_tests_properties(Layout.FoldersBuildOnlyOnTheFoldersBelow PROPERTIES LABELS layout)
 endfunction()
