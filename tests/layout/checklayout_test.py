@@ -568,10 +568,15 @@ class SharedBuildFolderTest(BuiltProjectTest):
 
     def test_an_answer_damaged_or_missing_is_mended(self):
         answers = self.project.build / ".cmake/api/v1/reply"
-        for name, damage in [("cut short", UnreadableBuildTest.cut_short), ("missing", Path.unlink)]:
+        for name, pattern, damage in [
+            ("cut short", "cache-v2-*.json", UnreadableBuildTest.cut_short),
+            ("followed by more", "cache-v2-*.json", lambda path: path.write_text(path.read_text() + "{}\n")),
+            ("of another shape", "codemodel-v2-*.json", lambda path: path.write_text("[]")),
+            ("missing", "cache-v2-*.json", Path.unlink),
+        ]:
             with self.subTest(name):
                 self.assert_passed(self.layout_tests())
-                damage(next(answers.glob("cache-v2-*.json")))
+                damage(next(answers.glob(pattern)))
                 self.assert_passed(self.layout_tests())
                 self.assert_passed(self.layout_tests())
 
