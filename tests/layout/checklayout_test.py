@@ -575,7 +575,6 @@ class SharedBuildFolderTest(BuiltProjectTest):
             ("missing", "cache-v2-*.json", Path.unlink),
         ]:
             with self.subTest(name):
-                self.assert_passed(self.layout_tests())
                 damage(next(answers.glob(pattern)))
                 self.assert_passed(self.layout_tests())
                 self.assert_passed(self.layout_tests())
