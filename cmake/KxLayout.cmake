@@ -2,8 +2,8 @@
 # besides the compiler's dependency files: CMake's code model, asked for here
 # from CMake's file API. CMake answers a question that already stands in the
 # build folder when it configures it, so the first configure of a new folder,
-# which writes the question, goes unanswered; the layout tests configure the
-# folder again before the check.
+# which writes the question, goes unanswered; the layout test has the check
+# configure the folder again first.
 file(WRITE ${CMAKE_BINARY_DIR}/.cmake/api/v1/query/codemodel-v2 "")
 file(WRITE ${CMAKE_BINARY_DIR}/.cmake/api/v1/query/cache-v2 "")
 
@@ -31,4 +31,16 @@ function(kx_add_layout_probes)
       endif()
     endforeach()
   endwhile()
+endfunction()
+
+# kx_add_layout_check(<checklayout.py>)
+# The layout test of the build folder, labelled layout: the check reads the
+# built objects' dependency files and CMake's code model, which it has CMake
+# write by configuring the build folder again. It takes the folder's lock for
+# that, so that two test runs on one folder take turns. Python3::Interpreter
+# must exist.
+function(kx_add_layout_check script)
+  add_test(NAME Layout.FoldersBuildOnlyOnTheFoldersBelow
+    COMMAND Python3::Interpreter ${script} --cmake ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  set_tests_properties(Layout.FoldersBuildOnlyOnTheFoldersBelow PROPERTIES LABELS layout)
 endfunction()

@@ -11,7 +11,8 @@ Reads the build folder:
     the library's own;
   - the compiler's dependency files: every file each object used, whatever
     spelling, flag or forced include brought it in; Make keeps them beside the
-    objects, Ninja in its log (ninja -t deps).
+    objects, Ninja in its log (ninja -t deps), with the command that built each
+    object.
 A file in the build folder belongs to the target whose artifact or generated
 source it is, else to the folder whose build folder holds it; a file outside
 the source and build folders is the system's, and is not judged.
@@ -36,13 +37,24 @@ code model, or one older than the last configure; an object not built, or
 older than a file it used or its flags), it fails with code 2 saying so: it
 never passes on nothing.
 
-Usage: checklayout.py SOURCE_DIR BUILD_DIR
+CMake answers the code model's question only when it configures a folder where
+the question already stands. With --cmake the check configures the build
+folder again first, and throws away an answer it cannot read and asks again,
+since CMake keeps a reply file whose name is already there, however damaged.
+Checks of one build folder take turns: one that configures holds the folder's
+lock (CMakeFiles/layout-check.lock) alone, from its configure to its last read;
+checks that only read share it.
+
+Usage: checklayout.py [--cmake CMAKE] SOURCE_DIR BUILD_DIR
 """
+import contextlib
+import fcntl
 import functools
 import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 from typing import NamedTuple, Optional
@@ -179,6 +191,10 @@ def command_of(graph, backtrace):
     return graph["commands"][node["command"]] if "command" in node else None
 
 
+def answers_folder(build):
+    return os.path.join(build, ".cmake", "api", "v1", "reply")
+
+
 class CodeModel:
     """CMake's answer in the build folder: the generator, the folders CMake read
     with their build folders (the top folder's in the order it added them), the
@@ -186,7 +202,7 @@ class CodeModel:
 
     def __init__(self, root, build):
         self.root, self.build = root, build
-        self.answers = os.path.join(build, ".cmake", "api", "v1", "reply")
+        self.answers = answers_folder(build)
         index = self.newest_index()
         try:
             self.read(index)
@@ -195,8 +211,6 @@ class CodeModel:
                              f"again")
 
     def newest_index(self):
-        if mtime(os.path.join(self.build, "CMakeCache.txt")) is None:
-            raise Unreadable(f"{self.build} is no build folder (it holds no CMakeCache.txt)")
         try:
             names = sorted(name for name in os.listdir(self.answers) if name.startswith("index-"))
         except OSError:
@@ -205,7 +219,7 @@ class CodeModel:
             raise Unreadable(f"{self.build} holds no answer of CMake's file API: configure it again (CMake answers "
                              f"the question cmake/KxLayout.cmake writes when it configures a folder where it stands)")
         path = os.path.join(self.answers, names[-1])
-        if mtime(path) < mtime(os.path.join(self.build, "CMakeCache.txt")):
+        if (mtime(path) or 0) < mtime(os.path.join(self.build, "CMakeCache.txt")):
             raise Unreadable(f"CMake's answer {path} is older than the last configure: configure the build folder "
                              f"again")
         return read_json(path)
@@ -235,6 +249,47 @@ class CodeModel:
 
     def build_path(self, path):
         return resolve(path, self.build)
+
+
+@contextlib.contextmanager
+def turn(build, configures):
+    """The build folder's lock, held alone by a check that configures the
+    folder, shared by checks that only read it."""
+    if not is_build_tree(build):
+        raise Unreadable(f"{build} is no build folder (it holds no CMakeCache.txt)")
+    path = os.path.join(build, "CMakeFiles", "layout-check.lock")
+    try:
+        lock = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o644)
+    except OSError as error:
+        raise Unreadable(f"cannot open the check's lock {path}: {error}")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX if configures else fcntl.LOCK_SH)
+        yield
+    finally:
+        os.close(lock)
+
+
+def configure(cmake, root, build):
+    try:
+        run = subprocess.run([cmake, "-S", root, "-B", build], capture_output=True, text=True, errors="replace")
+    except OSError as error:
+        raise Unreadable(f"cannot run {cmake}: {error}")
+    if run.returncode:
+        raise Unreadable(f"configuring {build} failed:\n{run.stdout}{run.stderr}")
+
+
+def answered_model(cmake, root, build):
+    """CMake's code model, asked for by configuring the folder again. An answer
+    that cannot be read (cut short or mixed by configures at once without the
+    lock, a file removed) is thrown away and asked for once more."""
+    configure(cmake, root, build)
+    try:
+        return CodeModel(root, build)
+    except Unreadable as error:
+        print(f"asking CMake again: {error}", file=sys.stderr)
+    shutil.rmtree(answers_folder(build), ignore_errors=True)
+    configure(cmake, root, build)
+    return CodeModel(root, build)
 
 
 # ---- the build's facts: the compiler's dependency files
@@ -299,37 +354,88 @@ class Records:
                     except OSError as error:
                         raise Unreadable(f"cannot read {path}: {error}")
                     if listed:
-                        found[(target.name, listed[0])] = Record(path, listed, self.older_than(path, listed, flags))
+                        older = self.older_than(path, listed, flags)
+                        found[(target.name, listed[0])] = Record(path, listed, older)
         return found
 
     def older_than(self, path, listed, flags):
+        """What Make's dependency file is older than: a file listed, its
+        target's flags, None when nothing."""
+        return self.changed_since(path, listed) or ("its flags" if flags > self.modified(path) else None)
+
+    def changed_since(self, path, listed):
+        """The first file listed that changed, or went, after the path was
+        written; None when none did."""
         written = self.modified(path)
         for used in listed:
             stamp = self.modified(used)
             if stamp is None or stamp > written:
                 return used
-        return "its flags" if flags > written else None
+        return None
 
     def from_ninja_log(self):
         """Ninja's: its log, which it reads the dependency files into and
         deletes them; paths are relative to the build folder, where Ninja
-        compiles."""
+        compiles. Ninja calls a record valid while the object is the one it
+        recorded, whatever changed since: the times and the command decide, as
+        they decide whether Ninja builds the object again."""
+        built = self.ninja_built_commands()
+        wanted = self.ninja_commands()
+        targets = {os.path.join(t.objects, ""): t for t in self.model.targets}
+        found = {}
+        for output, valid, listed in ninja_records(self.ninja("deps")):
+            output, listed = self.build_path(output), [self.build_path(p) for p in listed]
+            target = next((t for folder, t in targets.items() if output.startswith(folder)), None)
+            if target and listed:
+                if not valid:
+                    older = "a file it used"
+                elif built.get(output) != wanted.get(output):
+                    older = "its command"
+                else:
+                    older = self.changed_since(output, listed)
+                found[(target.name, listed[0])] = Record(output, listed, older)
+        return found
+
+    def build_path(self, path):
+        return resolve(path, self.model.build)
+
+    def ninja(self, tool):
+        """What one of Ninja's tools prints of the build folder."""
         program = self.model.make_program or "ninja"
         try:
-            log = subprocess.run([program, "-C", self.model.build, "-t", "deps"], capture_output=True, text=True,
+            run = subprocess.run([program, "-C", self.model.build, "-t", tool], capture_output=True, text=True,
                                  errors="surrogateescape")
         except OSError as error:
             raise Unreadable(f"cannot run {program}: {error}")
-        if log.returncode:
-            raise Unreadable(f"{program} -t deps failed: {log.stderr.strip()}")
-        targets = {os.path.join(t.objects, ""): t for t in self.model.targets}
-        found = {}
-        for output, valid, listed in ninja_records(log.stdout):
-            output, listed = resolve(output, self.model.build), [resolve(p, self.model.build) for p in listed]
-            target = next((t for folder, t in targets.items() if output.startswith(folder)), None)
-            if target and listed:
-                found[(target.name, listed[0])] = Record(output, listed, None if valid else "a file it used")
-        return found
+        if run.returncode:
+            raise Unreadable(f"{program} -t {tool} failed: {run.stderr.strip()}")
+        return run.stdout
+
+    def ninja_commands(self):
+        """The hash of the command each output is built with now."""
+        try:
+            return {self.build_path(entry["output"]): format(ninja_hash(entry["command"]), "x")
+                    for entry in json.loads(self.ninja("compdb"))}
+        except (ValueError, KeyError, TypeError) as error:
+            raise Unreadable(f"cannot read the commands ninja -t compdb prints: {error!r}")
+
+    def ninja_built_commands(self):
+        """The hash of the command that last built each output, from Ninja's
+        build log, the last line of an output counting."""
+        path = os.path.join(self.model.build, ".ninja_log")
+        try:
+            with open(path, encoding="utf-8", errors="surrogateescape") as file:
+                lines = file.read().splitlines()
+        except OSError as error:
+            raise Unreadable(f"cannot read {path}: {error}: build the project first")
+        if lines[:1] != [NINJA_LOG_VERSION]:
+            raise Unreadable(f"{path} is not a log the check reads (it reads \"{NINJA_LOG_VERSION}\")")
+        built = {}
+        for line in lines[1:]:
+            fields = line.split("\t")
+            if len(fields) == 5:
+                built[self.build_path(fields[3])] = fields[4]
+        return built
 
     def objects(self, target):
         """(source, files it used) of each object of the target; Unreadable
@@ -345,6 +451,28 @@ class Records:
                                  f"{record.older_than}): build the project again")
             objects.append((source, record.listed))
         return objects
+
+
+# The build log whose hashes ninja_hash computes.
+NINJA_LOG_VERSION = "# ninja log v5"
+
+
+def ninja_hash(command):
+    """The hash Ninja's log keeps of a command (MurmurHash64A, Ninja's seed), of
+    the command as ninja -t compdb prints it: the whole command of a rule that
+    takes no response file."""
+    mask, multiplier, shift = (1 << 64) - 1, 0xC6A4A7935BD1E995, 47
+    data = command.encode("utf-8", "surrogateescape")
+    value = 0xDECAFBADDECAFBAD ^ (len(data) * multiplier) & mask
+    whole = len(data) - len(data) % 8
+    for start in range(0, whole, 8):
+        word = int.from_bytes(data[start:start + 8], "little") * multiplier & mask
+        word = (word ^ word >> shift) * multiplier & mask
+        value = (value ^ word) * multiplier & mask
+    if whole < len(data):
+        value = (value ^ int.from_bytes(data[whole:], "little")) * multiplier & mask
+    value = (value ^ value >> shift) * multiplier & mask
+    return value ^ value >> shift
 
 
 def ninja_records(text):
@@ -585,13 +713,16 @@ def missing_folders(root, levels):
 
 
 def main():
-    if len(sys.argv) != 3:
+    arguments = sys.argv[1:]
+    cmake = arguments[1] if arguments[:1] == ["--cmake"] and len(arguments) == 4 else None
+    if len(arguments) != (4 if cmake else 2):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    root, build = (os.path.realpath(argument) for argument in sys.argv[1:])
+    root, build = (os.path.realpath(argument) for argument in arguments[-2:])
     try:
-        model = CodeModel(root, build)
-        problems = Layout(root, model).problems(Records(model))
+        with turn(build, cmake is not None):
+            model = answered_model(cmake, root, build) if cmake else CodeModel(root, build)
+            problems = Layout(root, model).problems(Records(model))
     except Unreadable as error:
         print(f"the layout check cannot read what the build used: {error}", file=sys.stderr)
         return 2

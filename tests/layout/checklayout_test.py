@@ -2,7 +2,8 @@
 """The layout check catches what it is there to catch, on a small project made
 here with the project's own CMake functions, configured and built: every way
 around the order that a file, an include folder, a forced include, a link or a
-dependency can take, and a build it cannot read.
+dependency can take, a build it cannot read, a build older than what it used
+with Make and with Ninja, and two test runs that share one build folder.
 
 Usage: checklayout_test.py [--cmake CMAKE] [unittest arguments]
 (CMake configures and builds the small project; by default the one on the PATH)
@@ -29,8 +30,12 @@ def cmake_from_arguments():
 
 
 CMAKE = cmake_from_arguments()
+CTEST = CMAKE and shutil.which("ctest", path=str(Path(CMAKE).parent))
 CCACHE = shutil.which("ccache")
 NINJA = shutil.which("ninja")
+# The generators whose builds the check reads: Make (CMake's default here) and
+# Ninja where it is installed.
+GENERATORS = [None] + (["Ninja"] if NINJA else [])
 
 # The check's word on a target it cannot read: not built, or older than what it
 # used.
@@ -384,16 +389,16 @@ class Project:
         return self.run(sys.executable, CHECK, self.root, build or self.build)
 
 
-@unittest.skipUnless(CMAKE, "CMake is not on the PATH")
-class CheckLayoutTest(unittest.TestCase):
-    """One project, configured twice (the second configure is answered) and
-    built again after each planting."""
+class BuiltProjectTest(unittest.TestCase):
+    """Tests of one project with the files planted, configured twice (the second
+    configure is answered) and built before them."""
+    planted = {}
 
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
         cls.project = Project(cls.folder.name)
-        cls.project.plant({})
+        cls.project.plant(cls.planted)
         for step in (cls.project.configure, cls.project.configure, cls.project.make):
             code, out = step()
             if code:
@@ -403,6 +408,11 @@ class CheckLayoutTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.folder.cleanup()
+
+
+@unittest.skipUnless(CMAKE, "CMake is not on the PATH")
+class CheckLayoutTest(BuiltProjectTest):
+    """The project built again after each planting."""
 
     def check_planted(self, files):
         """The check's report on the project with the files planted: a planting
@@ -489,6 +499,85 @@ class UnreadableBuildTest(unittest.TestCase):
     def cut_short(path):
         text = path.read_text()
         path.write_text(text[:len(text) // 2])
+
+
+# Changes made after the build and not built, each with whether it needs a
+# configure: the check refuses the stale build whatever the generator.
+STALE_ROWS = [
+    ("an upward include added to a source", {"timeline/b.cpp": '#include "style/c.h"\n'}, False),
+    ("an upward include added to a header",
+     {"timeline/b.h": SOUND["timeline/b.h"] + '#include "style/c.h"\n'}, False),
+    ("a header forced in by a new compile option",
+     next(files for name, files, _ in CMAKE_ROWS if name == "a header forced in by a compile option"), True),
+]
+
+
+@unittest.skipUnless(CMAKE, "CMake is not on the PATH")
+class StaleBuildTest(unittest.TestCase):
+    """A build older than its sources or flags is refused, not judged."""
+
+    def test_each_change_not_built_is_refused(self):
+        for generator in GENERATORS:
+            with tempfile.TemporaryDirectory() as folder:
+                project = Project(folder, generator)
+                project.plant({})
+                for step in (project.configure, project.configure):
+                    code, out = step()
+                    self.assertEqual(0, code, out)
+                for name, files, configure in STALE_ROWS:
+                    with self.subTest(name, generator=generator or "Make"):
+                        project.plant({})
+                        code, out = project.make()
+                        self.assertEqual(0, code, out)
+                        code, out = project.check()
+                        self.assertEqual(0, code, out)
+                        project.plant(files)
+                        code, out = project.configure() if configure else (0, "")
+                        self.assertEqual(0, code, out)
+                        code, out = project.check()
+                        self.assertEqual(2, code, out)
+                        self.assertIn("build the project again", out)
+
+
+# The project's layout tests, as the project's build folder has them.
+WITH_LAYOUT_TESTS = {"CMakeLists.txt": TOP + "enable_testing()\nfind_package(Python3 REQUIRED COMPONENTS Interpreter)\n"
+                                             f"kx_add_layout_check({CHECK})\n"}
+
+# Two runs at once, several times: a race lost once fails the test.
+ROUNDS = 4
+
+
+@unittest.skipUnless(CTEST, "CTest is not beside CMake")
+class SharedBuildFolderTest(BuiltProjectTest):
+    """The layout tests of one build folder pass when two test runs share it,
+    and mend an answer of CMake's that is damaged or missing."""
+    planted = WITH_LAYOUT_TESTS
+
+    def layout_tests(self):
+        return subprocess.Popen([CTEST, "--test-dir", str(self.project.build), "-L", "layout", "--output-on-failure"],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+    def assert_passed(self, *runs):
+        for run in runs:
+            out = run.communicate()[0]
+            self.assertEqual(0, run.returncode, out)
+
+    def test_two_runs_at_once_both_pass(self):
+        for _ in range(ROUNDS):
+            self.assert_passed(self.layout_tests(), self.layout_tests())
+
+    def test_an_answer_damaged_or_missing_is_mended(self):
+        answers = self.project.build / ".cmake/api/v1/reply"
+        for name, pattern, damage in [
+            ("cut short", "cache-v2-*.json", UnreadableBuildTest.cut_short),
+            ("followed by more", "cache-v2-*.json", lambda path: path.write_text(path.read_text() + "{}\n")),
+            ("of another shape", "codemodel-v2-*.json", lambda path: path.write_text("[]")),
+            ("missing", "cache-v2-*.json", Path.unlink),
+        ]:
+            with self.subTest(name):
+                damage(next(answers.glob(pattern)))
+                self.assert_passed(self.layout_tests())
+                self.assert_passed(self.layout_tests())
 
 
 @unittest.skipUnless(CMAKE and NINJA, "CMake or Ninja is not on the PATH")
