@@ -128,7 +128,7 @@ bool XMLEffectSpecs::keepsToStyleFolder(FileProperty property, const std::u16str
     case FileProperty::NameInFolder:
         return value.empty() || nameLeadsInsideFolder(baseFolder_, value);
     case FileProperty::FullPath:
-        return value.empty() || leadsInsideFolder(folder, utf8FilePath(value));
+        return value.empty() || leadsToFileInsideFolder(folder, utf8FilePath(value));
     default:
         return isFolderItself(folder, utf8FilePath(value));
     }

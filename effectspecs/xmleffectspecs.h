@@ -13,15 +13,16 @@
 // entries: comments and text between them are not read.
 //
 // Files stay inside the style folder, judged where they lead with links
-// followed, on the file the name opens (leadsInsideFolder: a link to a deleted
-// file or to nothing is refused), as the component that reads them finds them:
-// a "path" parameter and a sound entry are names in the folder; a parameter
-// whose property names a file is checked by its property too, whatever its
-// type: "TeskFile" as a name in the folder (given as a "path", as the full
-// path the folder in front of it makes), "PictureFile" as the full path the
-// picture effect opens, "TeskPath" only as the folder itself. A value that
-// fails is not set (a keyframed one drops its table), as if the parameter were
-// not there.
+// followed, on the file the name opens (leadsToFileInsideFolder: a link to a
+// deleted file or to nothing is refused, and so is a folder, a FIFO or a
+// device), as the component that reads them finds them: a "path" parameter
+// (but an empty one, which stands for the folder itself) and a sound entry are
+// names of files in the folder; a parameter whose property names a file is
+// checked by its property too, whatever its type: "TeskFile" as a name in the
+// folder (given as a "path", as the full path the folder in front of it
+// makes), "PictureFile" as the full path the picture effect opens, "TeskPath"
+// only as the folder itself. A value that fails is not set (a keyframed one
+// drops its table), as if the parameter were not there.
 #pragma once
 
 #include "effectspecs/xmldocument.h"

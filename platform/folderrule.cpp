@@ -79,19 +79,32 @@ std::string realPathOfDescriptor(int fd)
     return target;
 }
 
-// The real path of what the path leads to, decided on the file it opens; empty,
-// with the reason in `error`, when it opens nothing or its real path cannot be
-// had. The open takes the file's place in the tree only (O_PATH): no device
-// acts, no FIFO counts a reader, no permission to read is needed.
-std::string realPathOfOpened(const std::string& path, int& error)
+// Where a path leads, decided on the file it opens.
+struct Place {
+    // Empty when it leads nowhere.
+    std::string real;
+    // The type bits of the file the path itself opened (S_IFREG, S_IFDIR...);
+    // 0 when the path is not there and `real` is where it would be made.
+    mode_t kind = 0;
+};
+
+// The real path of what the path leads to, decided on the file it opens, and
+// the kind of that file; an empty real path, with the reason in `error`, when
+// it opens nothing or its real path cannot be had. The open takes the file's
+// place in the tree only (O_PATH): no device acts, no FIFO counts a reader, no
+// permission to read is needed.
+Place placeOfOpened(const std::string& path, int& error)
 {
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     error = fd < 0 ? errno : 0;
     if (fd < 0)
         return {};
-    std::string real = realPathOfDescriptor(fd);
+    Place place{realPathOfDescriptor(fd)};
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0)
+        place.kind = opened.st_mode & S_IFMT;
     ::close(fd);
-    return real;
+    return place;
 }
 
 // Whether the name itself is there, a link to nothing included.
@@ -101,18 +114,18 @@ bool isThere(const std::string& path)
     return ::lstat(path.c_str(), &name) == 0;
 }
 
-// The real path of the path's deepest part that exists, so that a name not
-// there yet counts where it would be made; empty when a part cannot be
+// Where the path's deepest part that exists leads, so that a name not there
+// yet counts where it would be made; an empty real path when a part cannot be
 // examined (no permission, a loop of links), or exists and leads nowhere (a
 // link to nothing, or to a file deleted since).
-std::string deepestRealPath(std::string path)
+Place deepestPlace(std::string path)
 {
-    for (;;) {
+    for (bool whole = true;; whole = false) {
         int error = 0;
-        std::string real = realPathOfOpened(path, error);
+        const Place place = placeOfOpened(path, error);
         // Only a name that is not there at all counts where it would be made.
-        if (!real.empty() || !isMissing(error) || isThere(path) || path == "/" || path == ".")
-            return real;
+        if (!place.real.empty() || !isMissing(error) || isThere(path) || path == "/" || path == ".")
+            return whole ? place : Place{place.real};
         path = withoutTrailingSlashes(path);
         const size_t slash = path.rfind('/');
         path = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
@@ -134,8 +147,9 @@ bool hasParentPart(const std::string& path)
 }
 
 // The folder and the path as they are compared: both real paths, or both as
-// written when the folder does not exist; false when they cannot be compared.
-bool comparableForms(const std::string& folder, const std::string& path, std::string& folderForm, std::string& pathForm)
+// written when the folder does not exist (the path then opens nothing); false
+// when they cannot be compared.
+bool comparableForms(const std::string& folder, const std::string& path, std::string& folderForm, Place& pathPlace)
 {
     if (folder.empty() || path.empty())
         return false;
@@ -149,11 +163,11 @@ bool comparableForms(const std::string& folder, const std::string& path, std::st
         if (!isMissing(error))
             return false;
         folderForm = withoutTrailingSlashes(folder);
-        pathForm = withoutTrailingSlashes(path);
+        pathPlace = {withoutTrailingSlashes(path)};
         return true;
     }
-    pathForm = deepestRealPath(path);
-    return !pathForm.empty();
+    pathPlace = deepestPlace(path);
+    return !pathPlace.real.empty();
 }
 
 bool isAtOrBelow(const std::string& folderForm, const std::string& pathForm)
@@ -167,21 +181,31 @@ bool isAtOrBelow(const std::string& folderForm, const std::string& pathForm)
 bool leadsInsideFolder(const std::string& folder, const std::string& path)
 {
     std::string folderForm;
-    std::string pathForm;
-    return comparableForms(folder, path, folderForm, pathForm) && isAtOrBelow(folderForm, pathForm);
+    Place place;
+    return comparableForms(folder, path, folderForm, place) && isAtOrBelow(folderForm, place.real);
+}
+
+// A name not there yet may become a file, but a name ending in a separator
+// never can, nor the folder's own name where the folder is not there to open.
+bool leadsToFileInsideFolder(const std::string& folder, const std::string& path)
+{
+    std::string folderForm;
+    Place place;
+    return !path.empty() && path.back() != '/' && comparableForms(folder, path, folderForm, place) &&
+           isAtOrBelow(folderForm, place.real) &&
+           (place.kind == S_IFREG || (place.kind == 0 && !isFolderItself(folder, path)));
 }
 
 bool isFolderItself(const std::string& folder, const std::string& path)
 {
     std::string folderForm;
-    std::string pathForm;
-    if (!comparableForms(folder, path, folderForm, pathForm) || pathForm != folderForm)
+    Place place;
+    if (!comparableForms(folder, path, folderForm, place) || place.real != folderForm)
         return false;
     // A missing part below the folder resolves to the folder; only the whole
-    // path resolving does, unless nothing exists to resolve.
+    // path opening it does, unless nothing exists to resolve.
     int error = 0;
-    const std::string real = realPathOfOpened(path, error);
-    return real == folderForm || (real.empty() && realPathOf(folder, error).empty());
+    return place.kind != 0 || realPathOf(folder, error).empty();
 }
 
 bool liesInsideFolder(const std::string& folder, const RegularFile& file)
@@ -195,6 +219,6 @@ bool liesInsideFolder(const std::string& folder, const RegularFile& file)
 
 bool nameLeadsInsideFolder(const std::u16string& folder, const std::u16string& relativeName)
 {
-    return staysInsideFolder(relativeName) &&
-           leadsInsideFolder(utf8FilePath(folder), utf8FilePath(folder + relativeName));
+    return staysInsideFolder(relativeName) && relativeName.back() != u'\\' &&
+           leadsToFileInsideFolder(utf8FilePath(folder), utf8FilePath(folder + relativeName));
 }

@@ -1,8 +1,8 @@
 // The folder rule: whether a file that outside input names stays inside a
 // folder. It has two halves: the text of a name relative to the folder
 // (staysInsideFolder), and where a path leads as the file system resolves it,
-// links followed (leadsInsideFolder, isFolderItself, liesInsideFolder);
-// nameLeadsInsideFolder asks both.
+// links followed (leadsInsideFolder, leadsToFileInsideFolder, isFolderItself,
+// liesInsideFolder); nameLeadsInsideFolder asks both.
 //
 // Where a path leads is decided on the file it opens, never on a name alone:
 // the path the kernel keeps for the open descriptor is compared with the
@@ -43,6 +43,11 @@ bool staysInsideFolder(const std::u16string& relativeName);
 // When the folder itself does not exist, nothing can lead out of it: the path's
 // text is compared with the folder's. An empty path or folder is never inside.
 bool leadsInsideFolder(const std::string& folder, const std::string& path);
+// Whether the path leads inside the folder, as leadsInsideFolder judges, to a
+// regular file or to a name not there yet, decided on the same open: a folder
+// (the folder itself, one below it, a link to one, a name ending in '/'), a
+// FIFO or a device there is no file.
+bool leadsToFileInsideFolder(const std::string& folder, const std::string& path);
 // Whether the path is the folder itself, compared as leadsInsideFolder does; a
 // name below the folder that does not exist is not.
 bool isFolderItself(const std::string& folder, const std::string& path);
@@ -55,6 +60,7 @@ bool isFolderItself(const std::string& folder, const std::string& path);
 bool liesInsideFolder(const std::string& folder, const RegularFile& file);
 
 // Whether a name that description files give relative to a folder (wide text)
-// names a file inside it: staysInsideFolder, and the folder followed by the name
-// leads inside the folder.
+// names a file inside it: staysInsideFolder, not ending in a separator, and the
+// folder followed by the name leads to a file inside the folder
+// (leadsToFileInsideFolder).
 bool nameLeadsInsideFolder(const std::u16string& folder, const std::u16string& relativeName);

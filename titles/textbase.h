@@ -9,16 +9,16 @@
 // must lead to a file inside it as the file system resolves the name, links
 // followed: a name that is rooted, has a drive or a ".." part, or leads out of
 // the folder's real path through a link (also to a file not there yet), or to
-// a file that is deleted or has no real path, is refused as if it were empty
-// (nameLeadsInsideFolder); the "_25" variant of a video is not played unless
-// it keeps to the folder too. The video and animation measured for their
-// length are read through the file opened and judged (liesInsideFolder), not
-// by their names again; the names the timeline gets are opened by the host
-// later (platform/folderrule.h says what that leaves). The file parameters of
-// its effect stacks keep the same rule (effectspecs/xmleffectspecs.h). A path
-// the host gives (SetImage, SetVideo) is the user's own: an absolute one is
-// used as given, any other one is taken in the style folder. Only regular
-// files count as existing.
+// a file that is deleted or has no real path, or to a folder, FIFO or device,
+// is refused as if it were empty (nameLeadsInsideFolder); the "_25" variant
+// of a video is not played unless it keeps to the folder too. The video and
+// animation measured for their length are read through the file opened and
+// judged (liesInsideFolder), not by their names again; the names the timeline
+// gets are opened by the host later (platform/folderrule.h says what that
+// leaves). The file parameters of its effect stacks keep the same rule
+// (effectspecs/xmleffectspecs.h). A path the host gives (SetImage, SetVideo)
+// is the user's own: an absolute one is used as given, any other one is taken
+// in the style folder. Only regular files count as existing.
 //
 // Threads: every call comes on the host's thread; the object takes no lock.
 // Creating a text object sets the module's current language from the process

@@ -350,6 +350,12 @@ TEST_F(EffectSpecReader, FileParametersTypedAsTextStayInTheStyleFolder)
          "TeskFile s\"" + folder + "sub/a.tsk\"@0"},
         {"the player's file as a path, climbing out", "<p name='TeskFile' type='path' value='sub/../../a.tsk'/>", ""},
         {"the player's file as a path, rooted", "<p name='TeskFile' type='path' value='/etc/shadow'/>", ""},
+        {"the player's file as an empty path, the folder itself", "<p name='TeskFile' type='path' value=''/>", ""},
+        {"a picture that is the folder itself", "<p name='PictureFile' value='" + folder + "'/>", ""},
+        {"a picture as an empty path", "<p name='PictureFile' type='path' value=''/>", ""},
+        {"a path naming a folder by its separator", "<p name='F' type='path' value='sub/'/>", ""},
+        {"or by a Windows one", "<p name='F' type='path' value='sub\\'/>", ""},
+        {"an empty path is the folder itself", "<p name='F' type='path' value=''/>", "F s\"" + folder + "\"@0"},
         {"a picture's name alone is no full path", "<p name='PictureFile' value='bg.png'/>", ""},
         {"the player's folder is the style folder", "<p name='TeskPath' value='" + folder + "'/>",
          "TeskPath s\"" + folder + "\"@0"},
@@ -418,6 +424,17 @@ TEST_F(EffectSpecReader, SoundFilesThatLeaveTheStyleFolderAreLeftOut)
 // A style folder holding links: the rule follows them to where they lead.
 class LinkedStyleFolder : public EffectSpecReader {
 protected:
+    // The string properties the parameters set, as "NAME=VALUE;" each.
+    std::string strings(const std::string& params, bool scrambled)
+    {
+        MPEffectParam effect(CLSID_MultiEffect);
+        linked.readParams(first("<effect>" + params + "</effect>", scrambled), effect);
+        std::string text;
+        for (const auto& [property, value] : effect.getStringParams())
+            text += property + "=" + wideToUtf8(value.str()) + ";";
+        return text;
+    }
+
     const LinkedFolder linkedFolder{folder.path()};
     const std::string& style = linkedFolder.folder;
     XMLEffectSpecs linked{utf8ToWide(style), false};
@@ -441,23 +458,40 @@ TEST_F(LinkedStyleFolder, NamesThatLeadOutThroughALinkAreRefused)
         const std::string asPlayerPath = "<p name='TeskFile' type='path' value='" + name + "'/>";
         const std::string sound = "<soundfx><s file='" + name + "'/></soundfx>";
         for (bool scrambled : kForms) {
-            const auto strings = [&](const std::string& params) {
-                MPEffectParam effect(CLSID_MultiEffect);
-                linked.readParams(first("<effect>" + params + "</effect>", scrambled), effect);
-                std::string text;
-                for (const auto& [property, value] : effect.getStringParams())
-                    text += property + "=" + wideToUtf8(value.str()) + ";";
-                return text;
-            };
             EXPECT_EQ(c.inside ? "F=" + style + name + ";PictureFile=" + style + name + ";TeskFile=" + name + ";" : "",
-                      strings(asPath + asPlayerFile + asPicture))
+                      strings(asPath + asPlayerFile + asPicture, scrambled))
                 << formName(scrambled);
-            EXPECT_EQ(c.inside ? "TeskFile=" + style + name + ";" : "", strings(asPlayerPath)) << formName(scrambled);
+            EXPECT_EQ(c.inside ? "TeskFile=" + style + name + ";" : "", strings(asPlayerPath, scrambled))
+                << formName(scrambled);
             EXPECT_EQ(c.inside ? "1: " + name + " 0 0 0 1 0 1 0 1;" : "1:",
                       soundsText(linked.readSoundFX(first(sound, scrambled))))
                 << formName(scrambled);
         }
     }
+}
+
+// A folder is no file, whichever way it is named: every file parameter and
+// sound entry naming one is refused as one leading out is, judged on what the
+// name opens. The player's folder is the one that takes it.
+TEST_F(LinkedStyleFolder, NamesOfFoldersAreNoFiles)
+{
+    for (const char* name : {"pictures", "pictures/", ".", "./", "pictures/.", "inner", "self", "self/",
+                             "self/pictures", "later/", "pictures/bg.png/"}) {
+        SCOPED_TRACE(name);
+        const std::string asPath = std::string("<p name='F' type='path' value='") + name + "'/>";
+        const std::string asPlayerFile = std::string("<p name='TeskFile' value='") + name + "'/>";
+        const std::string asPicture = "<p name='PictureFile' value='" + style + name + "'/>";
+        const std::string asPlayerPath = std::string("<p name='TeskFile' type='path' value='") + name + "'/>";
+        const std::string sound = std::string("<soundfx><s file='") + name + "'/><s file='ok.wav'/></soundfx>";
+        for (bool scrambled : kForms) {
+            EXPECT_EQ("", strings(asPath + asPlayerFile + asPicture + asPlayerPath, scrambled)) << formName(scrambled);
+            EXPECT_EQ("1: ok.wav 0 0 0 1 0 1 0 1;", soundsText(linked.readSoundFX(first(sound, scrambled))))
+                << formName(scrambled);
+        }
+    }
+    EXPECT_EQ("TeskPath=" + style + ";", strings("<p name='TeskPath' value='" + style + "'/>", false));
+    EXPECT_EQ("F=" + style + "self/pictures/bg.png;",
+              strings("<p name='F' type='path' value='self/pictures/bg.png'/>", false));
 }
 
 TEST_F(EffectSpecReader, AStacksSoundEffectsAreWrittenOverItsBasesRange)

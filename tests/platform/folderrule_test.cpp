@@ -116,13 +116,48 @@ TEST_F(FolderRule, OnlyTheFolderItselfIsTheFolder)
     EXPECT_FALSE(isFolderItself(style, style + "held"));
 }
 
+// What a path opens decides whether it is a file, on the same open that
+// decides where it leads: a folder, however named, is none; a name not there
+// yet may become one.
+TEST_F(FolderRule, AFileIsWhatThePathOpensAndNoFolder)
+{
+    const PathCase cases[] = {
+        {"a file", style + "pictures/bg.png", true},
+        {"a file not there yet", style + "pictures/later.png", true},
+        {"a file through a link to the folder", style + "self/pictures/bg.png", true},
+        {"a folder", style + "pictures", false},
+        {"a folder with a separator", style + "pictures/", false},
+        {"a folder's \".\"", style + "pictures/.", false},
+        {"the folder itself", style, false},
+        {"the folder itself as \".\"", style + ".", false},
+        {"the folder itself, by its name", at("style"), false},
+        {"a link to a folder inside", style + "inner", false},
+        {"a link to the folder itself", style + "self", false},
+        {"a name not there yet, ending in a separator", style + "later/", false},
+        {"a file with a separator after it", style + "pictures/bg.png/", false},
+        {"a file outside", style + "link", false},
+        {"a file through a link out", style + "ext/secret", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.inside, leadsToFileInsideFolder(style, c.path)) << c.name;
+    EXPECT_TRUE(leadsToFileInsideFolder(at("missing/"), at("missing/a.png"))) << "without the folder, by the text";
+    EXPECT_FALSE(leadsToFileInsideFolder(at("missing/"), at("missing"))) << "the folder that is not there";
+
+    const std::u16string folder = utf8ToWide(style);
+    for (const char16_t* name : {u"pictures", u"pictures/", u"pictures\\", u".", u"inner", u"self", u"self/pictures"})
+        EXPECT_FALSE(nameLeadsInsideFolder(folder, name)) << wideToUtf8(name);
+    EXPECT_TRUE(nameLeadsInsideFolder(folder, u"self/pictures/bg.png"));
+}
+
 // The rule resolves a name without opening what it names: a program waiting
-// to write into a FIFO of the folder goes on waiting.
+// to write into a FIFO of the folder goes on waiting. The FIFO lies inside,
+// but is no file.
 TEST_F(FolderRule, AFifoIsJudgedWithoutBeingOpened)
 {
     const BlockedFifoWriter fifo(style + "feed");
     EXPECT_TRUE(leadsInsideFolder(style, style + "feed"));
-    EXPECT_TRUE(nameLeadsInsideFolder(utf8ToWide(style), u"feed"));
+    EXPECT_FALSE(leadsToFileInsideFolder(style, style + "feed"));
+    EXPECT_FALSE(nameLeadsInsideFolder(utf8ToWide(style), u"feed"));
     EXPECT_FALSE(isFolderItself(style, style + "feed"));
     EXPECT_TRUE(fifo.stillBlocked());
 }

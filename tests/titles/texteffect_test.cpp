@@ -200,7 +200,7 @@ TEST(TextEffect, EveryFrameShowsWhatARowPerCharacterShowsAtItsTick)
         {"a letter every 0.05 s over it", 85, 6.8f},
         {"a letter every 0.02 s over it", 214, 6.8f},
     };
-    std::vector<double> frameRates = {23.976f, 29.97f, 59.94f};
+    std::vector<double> frameRates = {23.976f, 29.97f, 59.94f, 24000.0 / 1001, 30000.0 / 1001, 60000.0 / 1001};
     for (int rate = 1; rate <= 240; ++rate)
         frameRates.push_back(rate);
     for (const Case& c : cases) {
@@ -213,6 +213,40 @@ TEST(TextEffect, EveryFrameShowsWhatARowPerCharacterShowsAtItsTick)
                 failures += std::to_string(frameRate) + " fps: " + frames + "\n";
         }
         EXPECT_EQ("", failures) << c.name;
+    }
+}
+
+// A letter a frame where a frame is no whole number of ticks: a letter's
+// time in single precision, cut to its tick, falls a tick or two either side
+// of its frame's tick, so the frame shows that letter, or only the one before
+// when the next letter comes at or before the next frame's tick. The NTSC
+// rates come both exact and as the single-precision number a host gives.
+TEST(TextEffect, ALetterAFrameShowsAtEachFrameWhatARowPerCharacterShows)
+{
+    struct Case {
+        const char* name;
+        double frameRate;
+        size_t letters;
+        float length;
+    };
+    const Case cases[] = {
+        {"24 fps", 24, 71, 5.5f},
+        {"30 fps", 30, 89, 5.5f},
+        {"48 fps", 48, 143, 5.5f},
+        {"60 fps", 60, 179, 5.5f},
+        {"120 fps", 120, 359, 5.5f},
+        {"24000/1001 fps, over 1001/64 s", 24000.0 / 1001, 374, 2.5f + 1001.0f / 64},
+        {"30000/1001 fps, over 1001/16 s", 30000.0 / 1001, 1874, 2.5f + 1001.0f / 16},
+        {"60000/1001 fps, over 1001/32 s", 60000.0 / 1001, 1874, 2.5f + 1001.0f / 32},
+        {"23.976 fps", 23.976f, 119, 2.5f + 120 / 23.976f},
+        {"29.97 fps", 29.97f, 149, 2.5f + 150 / 29.97f},
+        {"59.94 fps", 59.94f, 299, 2.5f + 300 / 59.94f},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = lettersOf(c.letters);
+        const std::vector<KeyframeRow> rows = revealRows(text, c.length, c.frameRate);
+        ASSERT_FALSE(rows.empty()) << c.name;
+        EXPECT_EQ("", framesShowingOtherText(rows, text, c.length, c.frameRate)) << c.name;
     }
 }
 

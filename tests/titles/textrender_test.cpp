@@ -372,17 +372,28 @@ TEST_F(TextRenderTest, TheAudioClipFollowsTheRegistrySwitchAndItsFadesStayInside
 TEST_F(TextRenderTest, TheTypewriterKeepsARowPerFrameOfTheHostsRateOrRefusesTheText)
 {
     writeDescription("Credits", R"(<durations total="7" dissolve="1"/><text><anim type="typewriter"/></text>)");
-    const std::u16string words(2000, u'w');
     struct Case {
         const char* name;
         float frameRate;
+        size_t letters;
         size_t rows;
     };
-    for (const Case& c : {Case{"no format yet", 0.0f, 114}, Case{"ten frames a second", 10.0f, 46},
-                          Case{"a rate that is no number", std::numeric_limits<float>::quiet_NaN(), 114}}) {
+    // The reveal lasts 4.5 s. Of 2000 letters the rows are the empty one, one
+    // for each frame from the first letter's tick to before the last's, and
+    // the whole text. Of a letter a frame, a letter whose time in single
+    // precision falls after its frame's tick while the next letter's does not
+    // is shown by no frame and gets no row.
+    for (const Case& c : {Case{"no format yet", 0.0f, 2000, 114}, Case{"ten frames a second", 10.0f, 2000, 46},
+                          Case{"a rate that is no number", std::numeric_limits<float>::quiet_NaN(), 2000, 114},
+                          Case{"the NTSC film rate", 23.976f, 2000, 109}, Case{"the NTSC rate", 29.97f, 2000, 136},
+                          Case{"twice the NTSC rate", 59.94f, 2000, 271}, Case{"48 fps", 48.0f, 2000, 217},
+                          Case{"a letter a frame at 24 fps, 19 letters shown by none", 24.0f, 107, 89},
+                          Case{"a letter a frame at 30 fps, 7 letters shown by none", 30.0f, 134, 128},
+                          Case{"a letter a frame at 48 fps, 40 letters shown by none", 48.0f, 215, 176},
+                          Case{"a letter a frame at 60 fps, 28 letters shown by none", 60.0f, 269, 242}}) {
         TestText& object = create();
         object.SetParamType(KX_TEXT_CREDITS | KX_TEXT_USER_STRING);
-        object.SetString(CComBSTR(words));
+        object.SetString(CComBSTR(std::u16string(c.letters, u'w')));
         object.videoFormat.frameRate = c.frameRate;
         render();
         const std::vector<KeyframeTable> tables = textTablesOf(object);

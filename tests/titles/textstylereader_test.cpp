@@ -23,6 +23,18 @@ protected:
         EXPECT_TRUE(object.readTextStyle(u"S52606_Orrisdale_Credits.xml", before));
         return before;
     }
+
+    // The file each element that names one keeps of the name, as
+    // "audio clip|image|video|animation|foreground animation".
+    std::string filesNamed(const std::string& name)
+    {
+        const std::string value = " value=\"" + name + "\"/>";
+        const TextSettings s =
+            read("<audioclip" + value + "<background type=\"tesk\"" + value + "<foreground type=\"tesk\"" + value);
+        return wideToUtf8(s.audioClip) + "|" + wideToUtf8(read("<background type=\"image\"" + value).imageFile.str()) +
+               "|" + wideToUtf8(read("<background type=\"video\"" + value).videoFile.str()) + "|" +
+               wideToUtf8(s.teskBackgroundFile.str()) + "|" + wideToUtf8(s.teskForegroundFile.str());
+    }
 };
 
 TEST_F(TextStyleReaderTest, ARootAloneSetsTheDefaultTimingAndLeavesTheRest)
@@ -191,6 +203,20 @@ TEST_F(TextStyleReaderTest, NamesThatLeadOutOfTheStyleFolderThroughALinkAreRefus
     EXPECT_EQ(kAnimationBackground, animation.backgroundType);
     EXPECT_EQ(u"", animation.teskBackgroundFile.str());
     EXPECT_FLOAT_EQ(3.0f, animation.durations.ctIntroDuration);
+}
+
+// A folder of the style is no file, however it is named: as a clip, picture,
+// video or animation it is refused as a name leading out is (the animation
+// player would otherwise be handed it).
+TEST_F(TextStyleReaderTest, NamesOfFoldersAreNoFiles)
+{
+    write("sub/bg.png", "picture");
+    std::filesystem::create_directory_symlink("sub", styleFolder() + "inner");
+    std::filesystem::create_directory_symlink(".", styleFolder() + "self");
+    for (const char* name : {"sub", "sub/", "sub\\", ".", "inner", "self", "self/sub", "later/"})
+        EXPECT_EQ("||||", filesNamed(name)) << name;
+    const std::string file = "self/sub/bg.png";
+    EXPECT_EQ(file + "|" + file + "|" + file + "|" + file + "|" + file, filesNamed(file));
 }
 
 // Where the engine reads a file itself (to measure a video or an animation),
