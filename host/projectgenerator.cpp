@@ -212,8 +212,9 @@ std::string pictureName(int index)
     return name;
 }
 
-// A small landscape or portrait gradient, its colour from its index.
-void writePicture(const fs::path& path, int index)
+// A small landscape or portrait gradient, its colour from its index, as the
+// bytes of a PNG file.
+std::string pictureBytes(int index)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -229,8 +230,22 @@ void writePicture(const fs::path& path, int index)
             pixel[2] = static_cast<png_byte>(index * 53 + 120);
         }
     }
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr))
-        throw ProjectError(path.string() + ": cannot be written: " + image.message);
+    std::string bytes(PNG_IMAGE_PNG_SIZE_MAX(image), '\0');
+    png_alloc_size_t size = bytes.size();
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr))
+        throw ProjectError(pictureName(index) + ": cannot be encoded: " + image.message);
+    bytes.resize(size);
+    return bytes;
+}
+
+// Written as every output is, so that a stop or a failure leaves the picture
+// before whole; flushed to the disk with the others, as a flush each would
+// take the most of the run.
+void writePicture(const fs::path& path, int index)
+{
+    std::string problem;
+    if (!writeWholeFile(path.string(), pictureBytes(index), problem, Flush::Together))
+        throw ProjectError("cannot write " + problem);
 }
 
 struct SectionKind {
@@ -377,7 +392,7 @@ public:
             throw ProjectError("a project of that size would take more than " + std::to_string(kMaxProjectBytes) +
                                " bytes; the host reads at most " + std::to_string(kMaxProjectBytes));
         if (!file_.write(text))
-            throw ProjectError(file_.problem());
+            throw ProjectError("cannot write " + file_.problem());
     }
 
 private:
@@ -438,9 +453,13 @@ void generateProject(const ProjectSize& size, const std::string& path)
     checkSize(size);
     checkEstimate(size);
     Draws draws(size.seed);
+    OutputFile out(path);
+    if (out.failed())
+        throw ProjectError("cannot write " + out.problem());
+    // A link at the path is written through, and the pictures go beside the
+    // name given, where the project read by that name finds them.
     const fs::path file(path);
     const std::string pictureFolder = file.stem().string() + "-pictures";
-    OutputFile out(path);
     ProjectText text(out);
     writeMedia(text, draws, size, pictureFolder);
     if (size.musicSeconds > 0)
@@ -455,6 +474,10 @@ void generateProject(const ProjectSize& size, const std::string& path)
         throw ProjectError(folder.string() + ": cannot be made: " + error.message());
     for (int i = 0; i < size.pictures; ++i)
         writePicture(folder / pictureName(i), i);
+    std::string problem;
+    if (size.pictures > 0 && !flushFileSystem(folder.string(), problem))
+        throw ProjectError("cannot write " + problem);
+    // Last, so that the project in place always names whole pictures.
     if (!out.commit())
-        throw ProjectError(out.problem());
+        throw ProjectError("cannot write " + out.problem());
 }

@@ -1,5 +1,6 @@
 #include "platform/outputfile.h"
 
+#include "platform/registrystore.h"
 #include "platform/unnamedfile.h"
 
 #include <fcntl.h>
@@ -141,11 +142,33 @@ bool leadsThroughProc(const std::string& path)
     });
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path)
+std::string resolvedOutputPath(const std::string& path)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    const fs::path canonical = fs::weakly_canonical(absolute, error);
+    return (error ? absolute.lexically_normal() : canonical).string();
+}
+
+bool outputLiesInFolder(const std::string& path, const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const fs::path file = resolvedOutputPath(path);
+    const fs::path within = resolvedOutputPath(folder);
+    return std::mismatch(within.begin(), within.end(), file.begin(), file.end()).first == within.end();
+}
+
+OutputFile::OutputFile(const std::string& path, Flush flush) : path_(path), flush_(flush)
 {
     if (leadsThroughProc(path)) {
         refusal_ = "it leads through /proc to what the process has open, not to a file of its own";
         fail(EINVAL);
+        return;
+    }
+    if (const std::string registry = registryFolder(); outputLiesInFolder(path, registry)) {
+        refusal_ = "it lies in the registry folder " + registry;
+        fail(EACCES);
         return;
     }
     target_ = resolvedTarget(path);
@@ -228,7 +251,7 @@ bool OutputFile::write(std::string_view bytes)
 
 bool OutputFile::commit()
 {
-    if (!failed() && fsync(fd_) != 0)
+    if (!failed() && flush_ == Flush::Each && fsync(fd_) != 0)
         fail(errno);
     if (!failed())
         putInPlace();
@@ -257,7 +280,7 @@ bool OutputFile::putInPlace()
 
 std::string OutputFile::problem() const
 {
-    return path_ + ": " + (refusal_ ? refusal_ : std::strerror(error_));
+    return path_ + ": " + (refusal_.empty() ? std::strerror(error_) : refusal_);
 }
 
 void removePendingOutputs()
@@ -268,11 +291,22 @@ void removePendingOutputs()
             unlink(slot.name);
 }
 
-bool writeWholeFile(const std::string& path, std::string_view text, std::string& problem)
+bool writeWholeFile(const std::string& path, std::string_view text, std::string& problem, Flush flush)
 {
-    OutputFile file(path);
+    OutputFile file(path, flush);
     if (file.write(text) && file.commit())
         return true;
     problem = file.problem();
     return false;
+}
+
+bool flushFileSystem(const std::string& path, std::string& problem)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const bool flushed = fd >= 0 && syncfs(fd) == 0;
+    if (!flushed)
+        problem = path + ": " + std::strerror(errno);
+    if (fd >= 0)
+        close(fd);
+    return flushed;
 }

@@ -2,9 +2,12 @@
 // drawings, summaries and generated projects): the bytes go to a new file in
 // the target's folder, which is flushed to the disk and put in place of the
 // target. Until then the target stays as it was, and whatever fails, the new
-// file goes. Only a regular file may stand at the target: a FIFO, a device or
-// a folder there is refused before anything is opened, and so is a path that
-// leads through /proc (leadsThroughProc).
+// file goes. A link at the target is written through: the file it names is
+// replaced, and the link stays. Only a regular file may stand at the target: a
+// FIFO, a device or a folder there is refused before anything is opened, and
+// so is a path that leads through /proc (leadsThroughProc) or into the
+// registry's folder (registryFolder), whose hives only the registry's store
+// writes.
 //
 // The new file has no name while it is written (platform/unnamedfile.h), so
 // that nothing is left beside the target however the process ends. Where the
@@ -20,9 +23,19 @@
 
 constexpr size_t kMaxPendingOutputs = 16;
 
+// How the bytes reach the disk before the file is put in place.
+enum class Flush {
+    // Each file its own flush: it is on the disk once it has its name.
+    Each,
+    // For many small files: none of their own; the caller flushes them all
+    // with flushFileSystem before it puts in place anything that names them.
+    // A stop or a failure leaves each whole or not at all just the same.
+    Together,
+};
+
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path);
+    explicit OutputFile(const std::string& path, Flush flush = Flush::Each);
     // Removes the new file unless it was committed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -30,7 +43,8 @@ public:
 
     // Appends; false once anything has failed.
     bool write(std::string_view bytes);
-    // Flushes the bytes to the disk and puts them in place of the target.
+    // Flushes the bytes to the disk (unless they are flushed together) and
+    // puts them in place of the target.
     bool commit();
 
     bool failed() const { return error_ != 0; }
@@ -54,8 +68,9 @@ private:
     // Where removePendingOutputs finds the temporary file; -1 for none.
     int slot_ = -1;
     int error_ = 0;
-    // Why the target was refused before anything was opened; null for none.
-    const char* refusal_ = nullptr;
+    Flush flush_;
+    // Why the target was refused before anything was opened; empty for none.
+    std::string refusal_;
 };
 
 // Whether opening the path passes through /proc (its file system, wherever it
@@ -65,10 +80,23 @@ private:
 // output put in place there would replace that file.
 bool leadsThroughProc(const std::string& path);
 
+// The path made absolute, its links and ".." resolved as far as it exists:
+// where a name not yet made would be made.
+std::string resolvedOutputPath(const std::string& path);
+
+// Whether the path is the folder or lies below it, both resolved as
+// resolvedOutputPath does. Never for an empty folder.
+bool outputLiesInFolder(const std::string& path, const std::string& folder);
+
 // Waits for the outputs being put in place and removes the temporary file of
 // every other output under way; async-signal-safe, for a handler that ends
 // the process. An output begun or committed after it fails.
 void removePendingOutputs();
 
 // Writes the whole text; on failure `problem` says why ("PATH: reason").
-bool writeWholeFile(const std::string& path, std::string_view text, std::string& problem);
+bool writeWholeFile(const std::string& path, std::string_view text, std::string& problem, Flush flush = Flush::Each);
+
+// Flushes to the disk every file written in the file system that holds the
+// path, the outputs flushed together among them; on failure `problem` says
+// why ("PATH: reason").
+bool flushFileSystem(const std::string& path, std::string& problem);

@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -59,29 +58,13 @@ std::optional<FileIdentity> identify(const std::string& path)
     return file ? file : placeOf(path);
 }
 
-// The path with its links and dot folders resolved, as far as it exists.
-fs::path resolved(const std::string& path)
-{
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    const fs::path canonical = fs::weakly_canonical(absolute, error);
-    return error ? absolute.lexically_normal() : canonical;
-}
-
 bool sameFile(const std::string& a, const std::string& b)
 {
     const std::optional<FileIdentity> first = identify(a);
     const std::optional<FileIdentity> second = identify(b);
     if (first || second)
         return first == second;
-    return resolved(a) == resolved(b);
-}
-
-bool inFolder(const std::string& path, const std::string& folder)
-{
-    const fs::path file = resolved(path);
-    const fs::path within = resolved(folder);
-    return std::mismatch(within.begin(), within.end(), file.begin(), file.end()).first == within.end();
+    return resolvedOutputPath(a) == resolvedOutputPath(b);
 }
 
 bool refuse(const NamedFile& output, const std::string& reason)
@@ -141,7 +124,7 @@ bool outputsOutsideFolder(const std::vector<NamedFile>& outputs, const std::stri
 {
     bool outside = true;
     for (const NamedFile& output : outputs)
-        if (!folder.empty() && !output.path.empty() && inFolder(output.path, folder))
+        if (!output.path.empty() && outputLiesInFolder(output.path, folder))
             outside = refuse(output, std::string("it lies in ") + what + " " + folder);
     return outside;
 }

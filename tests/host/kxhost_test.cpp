@@ -8,10 +8,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -329,6 +336,94 @@ TEST_F(KxhostFiles, AThousandMediaForAnHourFitWhatTheHostReads)
     ASSERT_EQ(0, check.status) << check.err;
     EXPECT_THAT(check.out, HasSubstr("Media: 1000 (800 videos, 200 pictures)"));
     EXPECT_THAT(check.out, HasSubstr("Music: 1 source, 3600.00 s, "));
+}
+
+// What shows that a file was written again: the file itself (its inode) and
+// when it was last written.
+std::string writtenState(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return "none";
+    return std::to_string(info.st_ino) + " at " + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec);
+}
+
+// Runs kxhost with the arguments, as a shell reads them, and stops it with
+// SIGTERM once `watched` has been written again (at once when it is empty),
+// unless it ends first; its standard output goes to `log`. The status waitpid
+// gives.
+int runStopped(const std::string& arguments, const std::string& watched, const std::string& log)
+{
+    const std::string before = watched.empty() ? "" : writtenState(watched);
+    // The shell becomes kxhost, which the signal then reaches.
+    const std::string command = "exec '" KXHOST_PATH "' " + arguments + " >'" + log + "'";
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    // Bounded, so that a run that never writes the file fails the test
+    // instead of holding it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    bool ended = false;
+    while (!watched.empty() && !ended && writtenState(watched) == before && std::chrono::steady_clock::now() < giveUp) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (!ended) {
+        kill(child, SIGTERM);
+        waitpid(child, &status, 0);
+    }
+    return status;
+}
+
+std::string pictureFile(const std::string& folder, int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/picture-%04d.png", index + 1);
+    return folder + name;
+}
+
+// generate stopped at any moment leaves every picture whole and, in place, a
+// project that names only whole pictures: regenerating over an earlier
+// project of the same name (here the same size, another seed) leaves that
+// project or the new one, and the earlier project keeps its pictures, which
+// are replaced by the same pictures whole. The stop comes once a chosen
+// picture was written (seen by its file changing), at moments spread over
+// the run; a run that ends first, on a busy machine, is one more moment.
+TEST_F(KxhostFiles, AStoppedGenerationLeavesWholePicturesAndASoundProject)
+{
+    constexpr int kPictures = 400;
+    const std::string size = "generate --videos 150 --pictures 400 --music-seconds 0 --out ";
+    fs::create_directory(path("whole"));
+    ASSERT_EQ(0, kxhost(size + "'" + path("whole/p.json") + "' --seed 2").status);
+    const std::string later = slurp(path("whole/p.json"));
+    std::vector<std::string> pictures;
+    for (int i = 0; i < kPictures; ++i)
+        pictures.push_back(slurp(pictureFile(path("whole/p-pictures"), i)));
+    ASSERT_EQ(0, kxhost(size + "'" + path("p.json") + "'").status);
+    const std::string earlier = slurp(path("p.json"));
+    ASSERT_NE(earlier, later);
+
+    const std::string regenerate = size + "'" + path("p.json") + "' --seed 2";
+    // The picture whose writing is awaited; -1 for none.
+    for (int moment : {-1, 0, 80, 160, 240, 320, kPictures - 1}) {
+        const std::string watched = moment < 0 ? "" : pictureFile(path("p-pictures"), moment);
+        const int status = runStopped(regenerate, watched, path("generate.log"));
+        EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                    (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+            << "moment " << moment << ": status " << status;
+        int cut = 0;
+        for (int i = 0; i < kPictures; ++i)
+            cut += slurp(pictureFile(path("p-pictures"), i)) != pictures[static_cast<size_t>(i)];
+        EXPECT_EQ(0, cut) << "moment " << moment << ": pictures not whole";
+        const std::string project = slurp(path("p.json"));
+        EXPECT_TRUE(project == earlier || project == later) << "moment " << moment;
+        const Outcome check = kxhost("check '" + path("p.json") + "'");
+        EXPECT_EQ(0, check.status) << "moment " << moment << ": " << check.err;
+        EXPECT_THAT(hiddenFiles(), IsEmpty()) << "moment " << moment << ": left behind";
+    }
 }
 
 // A FIFO named as a picture or an output is refused at once, not opened (it

@@ -6,6 +6,7 @@
 #include "tests/host/kxhostfolder.h"
 #include "tests/host/kxhostrun.h"
 #include "tests/host/summaryjson.h"
+#include "tests/support/scopedenv.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -207,6 +208,9 @@ TEST_F(KxhostOutputs, EveryOutputIsCheckedBeforeAnythingIsMade)
 {
     ASSERT_EQ(0, mkfifo(path("pipe").c_str(), 0600));
     fs::create_directory_symlink(styleFolder(), path("linked"));
+    const std::string video = path("background.mp4");
+    std::ofstream(video) << "the footage";
+    fs::create_symlink(video, path("video-link.json"));
     const std::string out = " --out '" + path("made.xtl") + "'";
     const struct {
         const char* name;
@@ -220,6 +224,11 @@ TEST_F(KxhostOutputs, EveryOutputIsCheckedBeforeAnythingIsMade)
          "kxhost: --out and --summary-json name the same file"},
         {"the background picture as the timeline", "title" + out + " --image '" + path("made.xtl") + "'", 2,
          "kxhost: --image and --out name the same file"},
+        {"the background video as the timeline", "title --video '" + video + "' --out '" + video + "'", 2,
+         "kxhost: --video and --out name the same file"},
+        {"a link to the background video as the summary",
+         "title" + out + " --video '" + video + "' --summary-json '" + path("video-link.json") + "'", 2,
+         "kxhost: --video and --summary-json name the same file"},
         {"a FIFO for the drawing", "title" + out + " --svg '" + path("pipe") + "'", 1,
          "kxhost: cannot write " + path("pipe") + ": not a regular file\n"},
         {"the title's own description", "title --out '" + styleFolder() + "/S52607_Lisket_Title.xml'", 1,
@@ -236,6 +245,7 @@ TEST_F(KxhostOutputs, EveryOutputIsCheckedBeforeAnythingIsMade)
         EXPECT_THAT(run.err, StartsWith(c.said)) << c.name;
         EXPECT_FALSE(fs::exists(path("made.xtl"))) << c.name;
         EXPECT_EQ(description_, slurp(styleFolder() + "/S52607_Lisket_Title.xml")) << c.name;
+        EXPECT_EQ("the footage", slurp(video)) << c.name;
         for (const auto& entry : fs::directory_iterator(styleFolder()))
             EXPECT_THAT(entry.path().filename().string(), StartsWith("S52607_Lisket_")) << c.name;
         EXPECT_THAT(hiddenFiles(), IsEmpty()) << c.name << ": left behind";
@@ -340,6 +350,90 @@ TEST_F(KxhostOutputs, NoOutputIsAFileTheCommandReads)
     const Outcome written = kxhost("title" + registry() + " --style Lisket --out '" + path("dev/made.xtl") + "'");
     EXPECT_EQ(0, written.status) << written.err;
     EXPECT_TRUE(fs::is_regular_file(path("proc/made.xtl")));
+}
+
+// generate and scramble write nothing in the registry's folder either, under
+// any name (their own, a link on the way, a link at the output, the pictures'
+// folder): each output is refused where it is made, before it is written, the
+// folder stays as it was, and the registry still answers. Neither command
+// takes --registry: the folder is the one KX_REGISTRY names.
+TEST_F(KxhostOutputs, GenerateAndScrambleWriteNothingInTheRegistryFolder)
+{
+    const std::string hive = path("registry/HKEY_CLASSES_ROOT.hive");
+    std::ofstream(path("plain.xml")) << "<?xml version=\"1.0\"?>\n<properties/>\n";
+    fs::create_directory_symlink(path("registry"), path("registry-link"));
+    fs::create_symlink(hive, path("hive-link"));
+    fs::create_directory_symlink(path("registry"), path("linked-pictures"));
+    const ScopedEnv registryFolder("KX_REGISTRY", path("registry").c_str());
+    const std::string generate = "generate --videos 2 --pictures 2 --music-seconds 0 --out ";
+    const std::string scramble = "scramble '" + path("plain.xml") + "' ";
+    const struct {
+        const char* name;
+        std::string arguments;
+        // The output refused.
+        std::string output;
+    } cases[] = {
+        {"a project over the hive", generate + "'" + hive + "'", hive},
+        {"a project new in the registry folder", generate + "'" + path("registry/made.json") + "'",
+         path("registry/made.json")},
+        {"a project through a link to the registry folder", generate + "'" + path("registry-link/made.json") + "'",
+         path("registry-link/made.json")},
+        {"a project's pictures through a link to the registry folder", generate + "'" + path("linked.json") + "'",
+         path("linked-pictures/picture-0001.png")},
+        {"a scrambled description over the hive", scramble + "'" + hive + "'", hive},
+        {"a scrambled description through a link to the hive", scramble + "'" + path("hive-link") + "'",
+         path("hive-link")},
+        {"a scrambled description new in the registry folder", scramble + "'" + path("registry/made.xml") + "'",
+         path("registry/made.xml")},
+    };
+    const std::map<std::string, std::string> before = filesUnder(folder_);
+    for (const auto& c : cases) {
+        const Outcome run = kxhost(c.arguments);
+        EXPECT_EQ(1, run.status) << c.name << "\n" << run.err;
+        EXPECT_THAT(run.err, StartsWith("kxhost: cannot write " + c.output + ": it lies in the registry folder " +
+                                        path("registry") + "\n"))
+            << c.name;
+        EXPECT_EQ(before, filesUnder(folder_)) << c.name;
+    }
+    const Outcome styles = kxhost("styles");
+    EXPECT_EQ(0, styles.status) << styles.err;
+    EXPECT_THAT(styles.out, HasSubstr("S52607_Lisket"));
+}
+
+// An output named by a symbolic link is written where the link leads, as an
+// ordinary write there would be: the file it names is replaced, and the link
+// stays as it was. A generated project's pictures go beside the link, where
+// the project read by that name finds them.
+TEST_F(KxhostOutputs, AnOutputNamedByALinkIsWrittenWhereItLeads)
+{
+    fs::create_directory(path("elsewhere"));
+    std::ofstream(path("plain.xml")) << "<?xml version=\"1.0\"?>\n<properties/>\n";
+    const std::string style = registry() + " --style Lisket";
+    const struct {
+        const char* name;
+        // The command, to be followed by the link.
+        std::string arguments;
+        // What the link leads to, in the folder elsewhere.
+        std::string target;
+    } cases[] = {
+        {"a make's timeline", "make --project '" KX_EXAMPLES_DIR "/demo/project.json'" + style + " --out ", "made.xtl"},
+        {"a title's summary", "title --out '" + path("title.xtl") + "'" + style + " --summary-json ", "title.json"},
+        {"a generated project", "generate --videos 3 --pictures 4 --music-seconds 0 --out ", "project.json"},
+        {"a scrambled description", "scramble '" + path("plain.xml") + "' ", "scrambled.xml"},
+    };
+    for (const auto& c : cases) {
+        const std::string target = path("elsewhere/" + c.target);
+        const std::string link = path("link-to-" + c.target);
+        std::ofstream(target) << "the file before";
+        fs::create_symlink(target, link);
+        const Outcome run = kxhost(c.arguments + "'" + link + "'");
+        EXPECT_EQ(0, run.status) << c.name << "\n" << run.err;
+        EXPECT_EQ(target, fs::is_symlink(link) ? fs::read_symlink(link).string() : "no link") << c.name;
+        EXPECT_NE("the file before", slurp(target)) << c.name;
+    }
+    const Outcome check = kxhost("check '" + path("link-to-project.json") + "'");
+    EXPECT_EQ(0, check.status) << check.err;
+    EXPECT_THAT(check.out, HasSubstr("Media: 7 (3 videos, 4 pictures)"));
 }
 
 } // namespace
