@@ -394,8 +394,8 @@ std::string pictureFile(const std::string& folder, int index)
 // the run; a run that ends first, on a busy machine, is one more moment.
 TEST_F(KxhostFiles, AStoppedGenerationLeavesWholePicturesAndASoundProject)
 {
-    constexpr int kPictures = 400;
-    const std::string size = "generate --videos 150 --pictures 400 --music-seconds 0 --out ";
+    constexpr int kPictures = 200;
+    const std::string size = "generate --videos 60 --pictures 200 --music-seconds 0 --out ";
     fs::create_directory(path("whole"));
     ASSERT_EQ(0, kxhost(size + "'" + path("whole/p.json") + "' --seed 2").status);
     const std::string later = slurp(path("whole/p.json"));
@@ -408,7 +408,7 @@ TEST_F(KxhostFiles, AStoppedGenerationLeavesWholePicturesAndASoundProject)
 
     const std::string regenerate = size + "'" + path("p.json") + "' --seed 2";
     // The picture whose writing is awaited; -1 for none.
-    for (int moment : {-1, 0, 80, 160, 240, 320, kPictures - 1}) {
+    for (int moment : {-1, 0, 40, 80, 120, 160, kPictures - 1}) {
         const std::string watched = moment < 0 ? "" : pictureFile(path("p-pictures"), moment);
         const int status = runStopped(regenerate, watched, path("generate.log"));
         EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||

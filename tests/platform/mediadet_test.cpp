@@ -180,7 +180,12 @@ TEST(MediaDet, NoPictureIsDecodedWhateverSizeItDeclares)
 }
 
 // A thousand streams of 8 channels each: every decoder the probe opened would
-// cost what its stream declares, some 2.8 MiB for AAC 7.1.
+// cost what its stream declares, some 2.8 MiB for AAC 7.1, 2.8 GiB in all.
+// The bound leaves room for the demuxer's own records of a thousand streams,
+// which the sanitizers' allocator pads and keeps for a while once freed (a
+// Release build's probe rises some 14 MiB).
+constexpr long kManyStreamsPeakRiseKiB = 256 << 10;
+
 TEST(MediaDet, NoSoundIsDecodedBeyondOneStreamWhateverTheFileDeclares)
 {
     const ScopedTempDir dir;
@@ -199,7 +204,7 @@ TEST(MediaDet, NoSoundIsDecodedBeyondOneStreamWhateverTheFileDeclares)
         writeAacMedia(path, c.sound, true);
         const ChildProbe probe = probeInChild(path);
         ASSERT_TRUE(probe.reported) << c.name;
-        EXPECT_LT(probe.peakRoseKiB, kProbePeakRiseKiB) << c.name;
+        EXPECT_LT(probe.peakRoseKiB, kManyStreamsPeakRiseKiB) << c.name;
         EXPECT_EQ(S_OK, probe.opened) << c.name;
         EXPECT_GT(probe.length, 0) << c.name;
     }

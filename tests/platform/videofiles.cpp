@@ -260,6 +260,7 @@ void sendCoded(AVFormatContext* context, AVStream* stream, AVPacket* packet, con
     // In the order they are sent: a queue to interleave hundreds of streams
     // would take longer than the probe.
     check(av_write_frame(context, packet), "packet");
+    av_packet_unref(packet);
 }
 
 void putLittleEndian(std::string& bytes, size_t at, uint32_t value)
