@@ -425,9 +425,17 @@ TEST(DesWriter, AFailedCallEndsOnlyItsOwnNode)
     const std::string videoAlone = join(kVideoSide);
     const std::string withoutSlowMotion =
         outlineWith({{kSlowMotion, ""}, {kSlowMotionType, ""}, {kSlowMotionFactor, ""}}, false);
+    // The failing call's method as a literal: a table of strings built row by
+    // row trips g++'s uninitialised-use warning in its unwinding path.
+    struct FailingCall {
+        const char* method;
+        HRESULT result = E_FAIL;
+        int nodeTypes = 0;
+        int nth = 0;
+    };
     struct Case {
         const char* label;
-        TimelineFailureRule rule;
+        FailingCall call;
         HRESULT result;
         std::string expected;
         bool preview = true;
@@ -496,7 +504,8 @@ TEST(DesWriter, AFailedCallEndsOnlyItsOwnNode)
     for (const Case& c : cases) {
         TimeLine description;
         fillFailureDescription(description);
-        EXPECT_EQ(c.expected, buildFailing(description, c.rule, c.result, c.preview)) << c.label;
+        const TimelineFailureRule rule{c.call.method, c.call.result, c.call.nodeTypes, c.call.nth};
+        EXPECT_EQ(c.expected, buildFailing(description, rule, c.result, c.preview)) << c.label;
     }
 }
 
