@@ -54,8 +54,11 @@ void handleStopSignals(void (*handler)(int), struct sigaction* previous)
             continue;
         struct sigaction action {};
         action.sa_handler = handler;
-        // One handler runs at a time: a second signal waits for the first.
-        sigfillset(&action.sa_mask);
+        // One handler runs at a time: a second stop signal waits for the
+        // first. A fault in the handler is never held, as it cannot wait.
+        sigemptyset(&action.sa_mask);
+        for (int stop : kStopSignals)
+            sigaddset(&action.sa_mask, stop);
         action.sa_flags = SA_RESTART;
         sigaction(kStopSignals[i], &action, nullptr);
     }

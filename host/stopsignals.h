@@ -11,10 +11,10 @@
 // The handlers do nothing that is not async-signal-safe.
 #pragma once
 
+#include "platform/unnamedfile.h"
+
 #include <csignal>
 #include <iterator>
-
-inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The exit code of a make that a stop signal cancelled is this plus the
 // signal, as a shell reports a process that the signal ended.

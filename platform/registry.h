@@ -80,8 +80,11 @@ LONG RegCloseKey(HKEY key);
 // its own behind. It holds the locks of the hives until it ends, so that other
 // processes' changes wait for it (their reads see the store as it was until
 // the commit); changes inside it read what it changed. A hive that cannot be
-// read is left out: calls on it fail as they do outside one. One transaction
-// at a time: while one lives, another changes nothing.
+// read is left out: calls on it fail as they do outside one. Calls from any
+// number of threads at once neither fail nor lose a change for it. One
+// transaction at a time: while one lives, another changes nothing. A process
+// forked during one is not in it: its changes fail at once, as the locks it
+// inherited would hold them up for good.
 class RegistryTransaction {
 public:
     RegistryTransaction();
@@ -89,14 +92,22 @@ public:
     RegistryTransaction(const RegistryTransaction&) = delete;
     RegistryTransaction& operator=(const RegistryTransaction&) = delete;
 
-    // ERROR_SUCCESS, or the store's error; the store is then as it was,
-    // unless the commit failed between two hives.
+    // ERROR_SUCCESS once the transaction holds the store. Otherwise why it
+    // could not begin (no staging file could be made, the environment could
+    // not be set, the process was forked during another one): it holds and
+    // stages nothing, and a change made then would not be part of it, so make
+    // none.
+    LONG status() const { return status_; }
+    // ERROR_SUCCESS, or the store's error (or status()'s); the store is then
+    // as it was, unless the commit failed between two hives.
     LONG commit();
 
 private:
     struct StagedHive;
+    bool lockAndRead(StagedHive& staged);
     bool stage(StagedHive& staged);
     void end();
 
     std::vector<StagedHive> hives_;
+    LONG status_ = ERROR_SUCCESS;
 };

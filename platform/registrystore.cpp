@@ -14,10 +14,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -363,61 +363,182 @@ LONG replaceHiveFile(const std::string& path, const std::vector<BYTE>& image)
 
 // How a transaction tells every module of the process (each carries its own
 // copy of this store) which files hold the hives it stages: the process id,
-// then entries "HIVE:DESCRIPTOR:INODE", separated by spaces.
+// then entries "HIVE:DESCRIPTOR:DEVICE:INODE", separated by spaces.
 constexpr char kStagedVariable[] = "KX_REGISTRY_STAGED";
 
 constexpr Hive kHives[] = {Hive::ClassesRoot, Hive::CurrentUser, Hive::LocalMachine};
 
-// The descriptor of the hive's staged image; -1 when no transaction of this
-// process stages it. A child, made by fork or started with the variable,
-// never writes its parent's transaction: the entries are the process's own,
-// and each counts only while its descriptor is open on the file of its inode.
-int stagedHive(Hive hive)
+// A staging file begins with the lock that every module's calls on the hive
+// take, through a mapping of their own, so that calls from any thread of any
+// module come one at a time; the hive's image follows.
+struct StagedHeader {
+    pthread_mutex_t lock;
+};
+constexpr off_t kStagedImageAt = 4096;
+static_assert(sizeof(StagedHeader) <= kStagedImageAt);
+
+// A staging file is made by memfd_create, close-on-exec, with seals allowed
+// and none set. Whoever starts a process can hand it descriptors, but never a
+// close-on-exec one, since exec closes those; and no other file is an
+// unsealed memfd (files on disk have no seals, other shared-memory files one
+// that cannot go). So only this process's transaction, or that of a process
+// it was forked from, made the file such a descriptor is open on.
+int makeStagingFile()
+{
+    return memfd_create("kx-registry-hive", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+}
+
+bool isStagingFile(int fd, unsigned long long device, unsigned long long inode)
+{
+    const int flags = fcntl(fd, F_GETFD);
+    struct stat info {};
+    return flags >= 0 && (flags & FD_CLOEXEC) && fcntl(fd, F_GET_SEALS) == 0 && fstat(fd, &info) == 0 &&
+           S_ISREG(info.st_mode) && info.st_dev == device && info.st_ino == inode;
+}
+
+// Who staged a hive for this process.
+enum class Stager { None, ThisProcess, ProcessForkedFrom };
+
+struct Staging {
+    Stager stager = Stager::None;
+    int fd = -1;
+};
+
+// The hive's staging file, when the entry naming it names a staging file that
+// is open here: made in this process, or in a process this one was forked
+// from while its transaction lived. A variable that this process's
+// transaction did not set names neither, whoever set it and whatever it says.
+Staging stagedHive(Hive hive)
 {
     const char* entries = std::getenv(kStagedVariable);
     long long process = 0;
     int used = 0;
-    if (!entries || std::sscanf(entries, "%lld %n", &process, &used) != 1 || process != getpid())
-        return -1;
+    if (!entries || std::sscanf(entries, "%lld %n", &process, &used) != 1)
+        return {};
     for (const char* at = entries + used; *at;) {
         int number = -1;
         int fd = -1;
+        unsigned long long device = 0;
         unsigned long long inode = 0;
-        if (std::sscanf(at, "%d:%d:%llu %n", &number, &fd, &inode, &used) != 3)
-            return -1;
+        if (std::sscanf(at, "%d:%d:%llu:%llu %n", &number, &fd, &device, &inode, &used) != 4)
+            return {};
         at += used;
-        struct stat info {};
-        if (number == static_cast<int>(hive) && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_ino == inode)
-            return fd;
+        if (number == static_cast<int>(hive) && isStagingFile(fd, device, inode))
+            return {process == getpid() ? Stager::ThisProcess : Stager::ProcessForkedFrom, fd};
     }
-    return -1;
+    return {};
+}
+
+// Any hive staged, and by whom.
+Stager anyHiveStaged()
+{
+    for (Hive hive : kHives)
+        if (const Staging staging = stagedHive(hive); staging.stager != Stager::None)
+            return staging.stager;
+    return Stager::None;
+}
+
+// The entry of a staging file, with the file's device and inode.
+bool stagedEntry(Hive hive, int fd, std::string& entry)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return false;
+    entry = std::to_string(static_cast<int>(hive)) + ":" + std::to_string(fd) + ":" + std::to_string(info.st_dev) +
+            ":" + std::to_string(info.st_ino);
+    return true;
+}
+
+// This module's own mapping of a staging file's header, for the lifetime of
+// the object.
+class StagedHeaderMapping {
+public:
+    explicit StagedHeaderMapping(int fd)
+        : mapped_(mmap(nullptr, sizeof(StagedHeader), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0))
+    {
+    }
+    ~StagedHeaderMapping()
+    {
+        if (mapped_ != MAP_FAILED)
+            munmap(mapped_, sizeof(StagedHeader));
+    }
+    StagedHeaderMapping(const StagedHeaderMapping&) = delete;
+    StagedHeaderMapping& operator=(const StagedHeaderMapping&) = delete;
+
+    // Null when the file could not be mapped.
+    StagedHeader* header() const { return mapped_ == MAP_FAILED ? nullptr : static_cast<StagedHeader*>(mapped_); }
+
+private:
+    void* mapped_;
+};
+
+// A new staging file's lock, set up before any entry names the file.
+bool setUpStagedLock(int fd)
+{
+    if (ftruncate(fd, kStagedImageAt) != 0)
+        return false;
+    const StagedHeaderMapping mapping(fd);
+    if (!mapping.header())
+        return false;
+    pthread_mutexattr_t shared;
+    pthread_mutexattr_init(&shared);
+    pthread_mutexattr_setpshared(&shared, PTHREAD_PROCESS_SHARED);
+    const bool made = pthread_mutex_init(&mapping.header()->lock, &shared) == 0;
+    pthread_mutexattr_destroy(&shared);
+    return made;
+}
+
+// Holds a staged hive's lock for the lifetime of the object.
+class StagedLock {
+public:
+    explicit StagedLock(int fd) : mapping_(fd)
+    {
+        locked_ = mapping_.header() && pthread_mutex_lock(&mapping_.header()->lock) == 0;
+    }
+    ~StagedLock()
+    {
+        if (locked_)
+            pthread_mutex_unlock(&mapping_.header()->lock);
+    }
+    StagedLock(const StagedLock&) = delete;
+    StagedLock& operator=(const StagedLock&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    StagedHeaderMapping mapping_;
+    bool locked_ = false;
+};
+
+// The staged image's bytes as they are now; the caller holds the lock.
+bool stagedBytes(int fd, std::vector<BYTE>& image)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size < kStagedImageAt || lseek(fd, kStagedImageAt, SEEK_SET) != kStagedImageAt)
+        return false;
+    image.resize(static_cast<size_t>(info.st_size - kStagedImageAt));
+    return transferWhole(::read, fd, image.data(), image.size());
 }
 
 // An empty image stages a hive that had no file: an empty hive.
 LONG readStagedHive(int fd, RegistryKeyNode& root)
 {
-    struct stat info {};
+    std::vector<BYTE> image;
     root = RegistryKeyNode();
-    if (lseek(fd, 0, SEEK_SET) != 0 || fstat(fd, &info) != 0)
+    if (!stagedBytes(fd, image))
         return ERROR_READ_FAULT;
-    return info.st_size == 0 ? ERROR_SUCCESS : parseImage(fd, static_cast<uint64_t>(info.st_size), root);
+    if (image.empty() || parseHive(image, root))
+        return ERROR_SUCCESS;
+    root = RegistryKeyNode();
+    return ERROR_BADDB;
 }
 
 LONG writeStagedHive(int fd, const std::vector<BYTE>& image)
 {
-    const bool written = lseek(fd, 0, SEEK_SET) == 0 && transferWhole(::write, fd, image.data(), image.size()) &&
-                         ftruncate(fd, static_cast<off_t>(image.size())) == 0;
+    const bool written = lseek(fd, kStagedImageAt, SEEK_SET) == kStagedImageAt &&
+                         transferWhole(::write, fd, image.data(), image.size()) &&
+                         ftruncate(fd, kStagedImageAt + static_cast<off_t>(image.size())) == 0;
     return written ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
-}
-
-// The staged image's bytes as they are now.
-bool stagedBytes(int fd, std::vector<BYTE>& image)
-{
-    struct stat info {};
-    if (lseek(fd, 0, SEEK_SET) != 0 || fstat(fd, &info) != 0)
-        return false;
-    image.resize(static_cast<size_t>(info.st_size));
-    return transferWhole(::read, fd, image.data(), image.size());
 }
 
 } // namespace
@@ -474,9 +595,10 @@ std::string hiveFilePath(Hive hive)
 
 LONG loadHive(Hive hive, std::shared_ptr<const RegistryKeyNode>& root)
 {
-    if (const int staged = stagedHive(hive); staged >= 0) {
+    if (const Staging staging = stagedHive(hive); staging.stager == Stager::ThisProcess) {
         auto read = std::make_shared<RegistryKeyNode>();
-        const LONG status = readStagedHive(staged, *read);
+        const StagedLock lock(staging.fd);
+        const LONG status = lock.locked() ? readStagedHive(staging.fd, *read) : ERROR_READ_FAULT;
         root = read;
         return status;
     }
@@ -513,6 +635,9 @@ LONG editImage(RegistryKeyNode& root, LONG status, const HiveEdit& edit, std::ve
 // the transaction holds.
 LONG updateStagedHive(int staged, const HiveEdit& edit)
 {
+    const StagedLock lock(staged);
+    if (!lock.locked())
+        return ERROR_WRITE_FAULT;
     RegistryKeyNode root;
     std::vector<BYTE> image;
     const LONG status = editImage(root, readStagedHive(staged, root), edit, image);
@@ -521,8 +646,13 @@ LONG updateStagedHive(int staged, const HiveEdit& edit)
 
 LONG updateHive(Hive hive, const HiveEdit& edit)
 {
-    if (const int staged = stagedHive(hive); staged >= 0)
-        return updateStagedHive(staged, edit);
+    const Staging staging = stagedHive(hive);
+    if (staging.stager == Stager::ThisProcess)
+        return updateStagedHive(staging.fd, edit);
+    // A process forked during a transaction holds the locks it inherited:
+    // waiting for them would be waiting for itself.
+    if (staging.stager == Stager::ProcessForkedFrom)
+        return ERROR_WRITE_FAULT;
     std::string folder = registryFolder();
     if (folder.empty())
         return ERROR_PATH_NOT_FOUND;
@@ -543,8 +673,8 @@ LONG updateHive(Hive hive, const HiveEdit& edit)
 
 // --- Transactions ------------------------------------------------------------
 
-// One hive the transaction holds: its lock, the image it had and the file
-// without a name that holds its image now.
+// One hive the transaction holds: its lock, the image it had and the staging
+// file that holds its image now.
 struct RegistryTransaction::StagedHive {
     std::string path;
     std::unique_ptr<HiveLock> lock;
@@ -553,12 +683,17 @@ struct RegistryTransaction::StagedHive {
 };
 
 // A hive that cannot be read is not staged: every call on it fails as it
-// does outside a transaction, and none writes it.
+// does outside a transaction, and none writes it. A hive that can be but
+// whose staging file cannot be made fails the whole transaction, which then
+// holds nothing.
 RegistryTransaction::RegistryTransaction()
 {
     const std::string folder = registryFolder();
-    if (folder.empty() ||
-        std::any_of(std::begin(kHives), std::end(kHives), [](Hive hive) { return stagedHive(hive) >= 0; }))
+    if (const Stager stager = anyHiveStaged(); stager != Stager::None) {
+        status_ = stager == Stager::ProcessForkedFrom ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
+        return;
+    }
+    if (folder.empty())
         return;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -567,15 +702,21 @@ RegistryTransaction::RegistryTransaction()
     std::string entries = std::to_string(getpid());
     for (Hive hive : kHives) {
         StagedHive staged{hiveFilePath(hive), nullptr, {}, nullptr};
-        struct stat info {};
-        if (!stage(staged) || fstat(staged.image->get(), &info) != 0)
+        std::string entry;
+        if (!lockAndRead(staged))
             continue;
-        entries += " " + std::to_string(static_cast<int>(hive)) + ":" + std::to_string(staged.image->get()) + ":" +
-                   std::to_string(info.st_ino);
+        if (!stage(staged) || !stagedEntry(hive, staged.image->get(), entry)) {
+            status_ = ERROR_WRITE_FAULT;
+            hives_.clear();
+            return;
+        }
+        entries += " " + entry;
         hives_.push_back(std::move(staged));
     }
-    if (!hives_.empty())
-        setenv(kStagedVariable, entries.c_str(), 1);
+    if (!hives_.empty() && setenv(kStagedVariable, entries.c_str(), 1) != 0) {
+        status_ = ERROR_NOT_ENOUGH_MEMORY;
+        hives_.clear();
+    }
 }
 
 RegistryTransaction::~RegistryTransaction()
@@ -583,26 +724,33 @@ RegistryTransaction::~RegistryTransaction()
     end();
 }
 
-bool RegistryTransaction::stage(StagedHive& staged)
+bool RegistryTransaction::lockAndRead(StagedHive& staged)
 {
     staged.lock = std::make_unique<HiveLock>(staged.path);
     if (!staged.lock->locked())
         return false;
     RegularFile file(staged.path);
     const bool missing = file.state() == RegularFile::State::Missing && file.error() == ENOENT;
-    if (!missing && (!file.isOpen() || !file.readRest(staged.before, kHeaderBytes + REGISTRY_MAX_HIVE_BYTES)))
-        return false;
-    staged.image = std::make_unique<FileDescriptor>(memfd_create("kx-registry-hive", MFD_CLOEXEC));
-    return staged.image->get() >= 0 && writeStagedHive(staged.image->get(), staged.before) == ERROR_SUCCESS;
+    return missing || (file.isOpen() && file.readRest(staged.before, kHeaderBytes + REGISTRY_MAX_HIVE_BYTES));
+}
+
+bool RegistryTransaction::stage(StagedHive& staged)
+{
+    staged.image = std::make_unique<FileDescriptor>(makeStagingFile());
+    const int fd = staged.image->get();
+    return fd >= 0 && setUpStagedLock(fd) && writeStagedHive(fd, staged.before) == ERROR_SUCCESS;
 }
 
 LONG RegistryTransaction::commit()
 {
+    if (status_ != ERROR_SUCCESS)
+        return status_;
     std::vector<std::unique_ptr<PreparedHive>> changed;
     for (const StagedHive& staged : hives_) {
         std::vector<BYTE> image;
         RegistryKeyNode root;
-        if (!stagedBytes(staged.image->get(), image))
+        const StagedLock lock(staged.image->get());
+        if (!lock.locked() || !stagedBytes(staged.image->get(), image))
             return ERROR_READ_FAULT;
         if (image == staged.before)
             continue;

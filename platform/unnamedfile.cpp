@@ -73,9 +73,11 @@ void refuseUnnamedFiles(bool refuse)
 
 NamingSection::NamingSection()
 {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : kStopSignals)
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous_);
     // Counted before the check, as endNaming sets before it counts: one of
     // the two sees the other.
     ++sectionsUnderWay;

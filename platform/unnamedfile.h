@@ -6,17 +6,21 @@
 // Where the file system cannot make one, callers fall back on a file under a
 // name of their own, known to their signal handler.
 //
-// A name appears only inside a NamingSection: the thread holds its signals
-// off meanwhile, and endNaming, which a handler that ends the process calls
-// from whatever thread it runs on, waits for the sections under way to end and
-// lets no new one begin. A name a section makes is thus either gone or known
-// to the handler when the process ends on a signal.
+// A name appears only inside a NamingSection: the thread holds the stop
+// signals off meanwhile, and endNaming, which their handler calls before it
+// ends the process, from whatever thread it runs on, waits for the sections
+// under way to end and lets no new one begin. A name a section makes is thus
+// either gone or known to the handler when the process ends on a stop signal.
 #pragma once
 
 #include <signal.h>
 #include <sys/types.h>
 
 #include <string>
+
+// The stop signals: SIGINT (Ctrl-C), SIGTERM and SIGHUP, whose handler ends
+// the process through endNaming.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // A new empty file in `folder` open for reading and writing, of `mode` less
 // the umask, that no name leads to; with `linkable` clear it can never get one
@@ -38,7 +42,8 @@ void refuseUnnamedFiles(bool refuse);
 
 class NamingSection {
 public:
-    // Holds off every signal this thread can block until the section ends.
+    // Holds off the stop signals on this thread until the section ends; a
+    // fault (SIGSEGV, SIGBUS, SIGFPE) is never held, as it cannot wait.
     NamingSection();
     ~NamingSection();
     NamingSection(const NamingSection&) = delete;

@@ -46,9 +46,14 @@ int check(int argc, char** argv)
     return 0;
 }
 
+void reportUnwritableRegistry(LONG error)
+{
+    std::cerr << "kxhost: the registry could not be written: " << describeHresult(HRESULT_FROM_WIN32(error)) << '\n';
+}
+
 // Every plug-in is tried; the exit code tells whether all succeeded. What
 // they change lands in the registry together when the last is done: a stop on
-// the way leaves it as it was.
+// the way, or a registry that cannot be staged, leaves it as it was.
 int runRegistration(int argc, char** argv, bool registering)
 {
     const Arguments arguments = parseArguments(argc, argv, {"registry"});
@@ -56,6 +61,10 @@ int runRegistration(int argc, char** argv, bool registering)
         throw UsageError(std::string(registering ? "register" : "unregister") + " needs at least one plug-in");
     useRegistry(arguments);
     RegistryTransaction transaction;
+    if (const LONG begun = transaction.status(); begun != ERROR_SUCCESS) {
+        reportUnwritableRegistry(begun);
+        return kFailure;
+    }
     int status = 0;
     for (const std::string& path : arguments.operands) {
         try {
@@ -74,8 +83,7 @@ int runRegistration(int argc, char** argv, bool registering)
         }
     }
     if (const LONG stored = transaction.commit(); stored != ERROR_SUCCESS) {
-        std::cerr << "kxhost: the registry could not be written: " << describeHresult(HRESULT_FROM_WIN32(stored))
-                  << '\n';
+        reportUnwritableRegistry(stored);
         status = kFailure;
     }
     return status;

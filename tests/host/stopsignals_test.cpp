@@ -153,4 +153,31 @@ TEST_F(StopSignals, ANotedOrIgnoredSignalLetsTheOutputBeWritten)
     EXPECT_THAT(hiddenFiles(), IsEmpty());
 }
 
+// What a stop handler holds off while it runs, made by stopOnSignals or a
+// SignalCatch: 0 when it is the stop signals and no fault, which cannot wait.
+int handlerMaskFault(bool caught)
+{
+    stopOnSignals();
+    std::optional<SignalCatch> signalCatch;
+    if (caught)
+        signalCatch.emplace();
+    for (int signal : kStopSignals) {
+        struct sigaction handling {};
+        sigaction(signal, nullptr, &handling);
+        for (int stop : kStopSignals)
+            if (sigismember(&handling.sa_mask, stop) != 1)
+                return 1;
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+            if (sigismember(&handling.sa_mask, fault) != 0)
+                return 2;
+    }
+    return 0;
+}
+
+TEST(StopSignalHandler, HoldsOffTheStopSignalsAndNoFault)
+{
+    EXPECT_EXIT(_exit(handlerMaskFault(false)), ::testing::ExitedWithCode(0), "") << "stopOnSignals";
+    EXPECT_EXIT(_exit(handlerMaskFault(true)), ::testing::ExitedWithCode(0), "") << "under a SignalCatch";
+}
+
 } // namespace

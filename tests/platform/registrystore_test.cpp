@@ -2,6 +2,7 @@
 #include "platform/registry.h"
 #include "platform/registrystore.h"
 #include "platform/unnamedfile.h"
+#include "tests/support/refusedsystemcall.h"
 #include "tests/support/scopedregistry.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 
 #include <boost/crc.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -488,6 +491,111 @@ TEST_F(TransactionTest, AnotherProcessesChangeWaitsForTheCommitAndKeepsIt)
     EXPECT_EQ(0, exitCode(other));
     EXPECT_TRUE(registryKeyExists(HKEY_CLASSES_ROOT, "Other"));
     EXPECT_TRUE(registryKeyExists(HKEY_CLASSES_ROOT, "Made\\Below"));
+}
+
+// Calls from many threads at once inside a transaction, reads and changes of
+// one hive, neither fail nor lose a change, and the commit stores them all.
+TEST_F(TransactionTest, CallsFromManyThreadsNeitherFailNorLoseAChange)
+{
+    constexpr int kThreads = 8;
+    constexpr int kReads = 500;
+    constexpr DWORD kWrites = 50;
+    RegistryTransaction transaction;
+    const DWORD shared = 7;
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CURRENT_USER, "Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Read", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&shared), 4));
+    std::atomic<int> failedReads{0};
+    std::atomic<int> failedWrites{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([key, &failedReads] {
+            for (int i = 0; i < kReads; ++i) {
+                DWORD value = 0;
+                DWORD size = sizeof value;
+                if (RegQueryValueExA(key, "Read", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+                        ERROR_SUCCESS ||
+                    value != 7)
+                    ++failedReads;
+            }
+        });
+        threads.emplace_back([key, t, &failedWrites] {
+            for (DWORD i = 0; i < kWrites; ++i) {
+                const std::string name = "T" + std::to_string(t) + "V" + std::to_string(i);
+                if (RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), 4))
+                    ++failedWrites;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    RegCloseKey(key);
+    EXPECT_EQ(0, failedReads.load());
+    EXPECT_EQ(0, failedWrites.load());
+    ASSERT_EQ(ERROR_SUCCESS, transaction.commit());
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &key));
+    int stored = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (DWORD i = 0; i < kWrites; ++i) {
+            const std::string name = "T" + std::to_string(t) + "V" + std::to_string(i);
+            DWORD value = kWrites;
+            DWORD size = sizeof value;
+            const LONG found =
+                RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+            stored += found == ERROR_SUCCESS && value == i ? 1 : 0;
+        }
+    RegCloseKey(key);
+    EXPECT_EQ(kThreads * static_cast<int>(kWrites), stored);
+}
+
+// A child forked during a transaction holds the transaction's locks without
+// being in it: its changes, in a transaction of its own or not, fail at once
+// instead of waiting for locks that are its own, and the parent's commit
+// stores none of them.
+TEST_F(TransactionTest, AChildForkedDuringATransactionChangesNothingAndWaitsForNothing)
+{
+    const struct {
+        const char* name;
+        bool ownTransaction;
+    } cases[] = {
+        {"a change", false},
+        {"a change in a transaction of its own", true},
+    };
+    RegistryTransaction transaction;
+    changeTwoHives();
+    for (const auto& c : cases) {
+        const bool ownTransaction = c.ownTransaction;
+        pid_t child = spawn([ownTransaction] {
+            std::optional<RegistryTransaction> own;
+            if (ownTransaction)
+                own.emplace();
+            const DWORD value = 9;
+            if (RegSetValueExA(HKEY_CLASSES_ROOT, "Forked", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) ==
+                ERROR_SUCCESS)
+                return 1;
+            return own && own->commit() == ERROR_SUCCESS ? 2 : 0;
+        });
+        // Killed after the bound, the child answers -1.
+        EXPECT_EQ(0, exitCodeWithin(child, std::chrono::seconds(10))) << c.name;
+    }
+    EXPECT_EQ(ERROR_SUCCESS, transaction.commit());
+    EXPECT_EQ(kChanged, dumpHive(Hive::ClassesRoot));
+}
+
+// Where no staging file can be made, as in a sandbox that refuses
+// memfd_create, the transaction says so and its commit stores nothing.
+TEST_F(TransactionTest, ATransactionThatCannotStageSaysSoAndStoresNothing)
+{
+    pid_t child = spawn([] {
+        if (!refuseSystemCall(SYS_memfd_create, EPERM))
+            return 100;
+        RegistryTransaction transaction;
+        return transaction.commit() == ERROR_SUCCESS ? 1 : 0;
+    });
+    EXPECT_EQ(0, exitCode(child));
+    EXPECT_EQ(before_, hiveBytes());
+    EXPECT_THAT(strayFiles(), IsEmpty());
 }
 
 } // namespace
